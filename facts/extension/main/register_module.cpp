@@ -1,0 +1,68 @@
+// The facts side's function table, in registration order.
+#include "facts/extension/main/register_module.hpp"
+
+#include "bindings/ref.hpp"
+#include "bindings/registration.hpp"
+#include "facts/extension/helpers/gateway/bindings.hpp"
+#include "facts/extension/helpers/gateway/program.hpp"
+#include "facts/extension/helpers/gateway/signatures.hpp"
+
+namespace vorlen::facts::extension {
+namespace {
+
+using bindings::FunctionSpec;
+using bindings::not_implemented;
+namespace g = gateway;
+
+#define VORLEN_PENDING(name) FunctionSpec{g::name##_signature, not_implemented<g::name##_signature>}
+
+const FunctionSpec kFactFunctions[] = {
+    VORLEN_PENDING(annotation_facts),
+    FunctionSpec{g::backend_version_signature, nullptr, g::backend_version},
+    VORLEN_PENDING(check_syntax),
+    VORLEN_PENDING(dataclass_facts),
+    VORLEN_PENDING(project_facts),
+    VORLEN_PENDING(list_syntax_nodes),
+    VORLEN_PENDING(comment_facts),
+    VORLEN_PENDING(evaluate_rule_call_facts),
+    VORLEN_PENDING(function_contract_facts),
+    VORLEN_PENDING(function_facts),
+    FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},
+    VORLEN_PENDING(parameter_mutation_facts),
+    VORLEN_PENDING(module_declaration_facts),
+    VORLEN_PENDING(outer_state_mutation_facts),
+    VORLEN_PENDING(extract_fact_rows),
+    VORLEN_PENDING(parse_program),
+    VORLEN_PENDING(parse_programs),
+    VORLEN_PENDING(reference_facts),
+    VORLEN_PENDING(test_function_facts),
+    VORLEN_PENDING(test_module_facts),
+    VORLEN_PENDING(hygiene_facts),
+    VORLEN_PENDING(control_flow_facts),
+    VORLEN_PENDING(class_declaration_facts),
+    VORLEN_PENDING(assignment_reference_facts),
+    VORLEN_PENDING(named_call_facts),
+    VORLEN_PENDING(local_call_edge_facts),
+    VORLEN_PENDING(comparison_facts),
+    VORLEN_PENDING(parameter_mutation_occurrence_facts),
+    VORLEN_PENDING(walk_python_files),
+    VORLEN_PENDING(hash_source_files),
+    VORLEN_PENDING(observe_repository_stats),
+    VORLEN_PENDING(observe_repository_python_globs),
+    VORLEN_PENDING(observe_repository_contexts),
+};
+
+#undef VORLEN_PENDING
+
+}  // namespace
+
+int register_fact_functions(PyObject* module) {
+  if (bindings::add_functions(module, kFactFunctions) != 0) return -1;
+  PyObject* type = gateway::program_handle_type();
+  if (type == nullptr) return -1;
+  bindings::Ref name = bindings::Ref::steal(PyUnicode_FromString("ProgramHandle"));
+  if (!name) return -1;
+  return bindings::add_named_object(module, name.get(), type);
+}
+
+}  // namespace vorlen::facts::extension

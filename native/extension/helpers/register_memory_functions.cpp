@@ -1,0 +1,36 @@
+// The memory side's function table, in registration order.
+#include "native/extension/helpers/register_memory_functions.hpp"
+
+#include "bindings/registration.hpp"
+#include "native/extension/helpers/signatures.hpp"
+
+namespace vorlen::native::extension {
+namespace {
+
+using bindings::FunctionSpec;
+using bindings::not_implemented;
+
+#define VORLEN_PENDING(name) FunctionSpec{name##_signature, not_implemented<name##_signature>}
+
+const FunctionSpec kMemoryFunctions[] = {
+    VORLEN_PENDING(memory_dependency_probe),
+    VORLEN_PENDING(memory_summary),
+    VORLEN_PENDING(memory_rebuild),
+    VORLEN_PENDING(memory_check),
+    VORLEN_PENDING(memory_archive),
+    VORLEN_PENDING(memory_sync),
+    VORLEN_PENDING(memory_overview),
+    VORLEN_PENDING(memory_schema_sql),
+    VORLEN_PENDING(memory_schema),
+    VORLEN_PENDING(memory_relation_schema),
+    VORLEN_PENDING(memory_query),
+    VORLEN_PENDING(memory_graph),
+};
+
+#undef VORLEN_PENDING
+
+}  // namespace
+
+int register_memory_functions(PyObject* module) { return bindings::add_functions(module, kMemoryFunctions); }
+
+}  // namespace vorlen::native::extension

@@ -1,0 +1,1 @@
+"""Stand-in for the tool's analysis package, used only by the tests."""

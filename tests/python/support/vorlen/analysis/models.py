@@ -1,0 +1,44 @@
+"""Stand-in model classes: each accepts only its allowed positional argument counts."""
+
+# Class name -> allowed numbers of positional arguments. Grows as conversions land.
+ARITIES = {
+    "SourceLocation": {3},
+    "SourcePosition": {3},
+    "SourceRange": {3},
+    "NamedCallFact": {2, 11},
+}
+
+
+class ModelObject:
+    """Base of every stand-in: keeps its arguments, compares by class name and arguments."""
+
+    __slots__ = ("args",)
+    _arities: frozenset = frozenset()
+
+    def __init__(self, *args, **kwargs):
+        name = type(self).__name__
+        if kwargs:
+            raise TypeError(f"{name}() takes no keyword arguments")
+        if len(args) not in self._arities:
+            expected = " or ".join(str(n) for n in sorted(self._arities))
+            raise TypeError(f"{name}() takes {expected} positional arguments but {len(args)} were given")
+        self.args = args
+
+    def __eq__(self, other):
+        return type(other).__name__ == type(self).__name__ and getattr(other, "args", None) == self.args
+
+    def __hash__(self):
+        return hash((type(self).__name__, self.args))
+
+    def __repr__(self):
+        return f"{type(self).__name__}{self.args!r}"
+
+
+def _make(name, arities):
+    return type(name, (ModelObject,), {"__slots__": (), "_arities": frozenset(arities)})
+
+
+for _name, _arities in ARITIES.items():
+    globals()[_name] = _make(_name, _arities)
+
+__all__ = sorted(ARITIES)
