@@ -9,6 +9,10 @@
 
 namespace vorlen::bindings {
 
+namespace testing {
+void (*on_panic_handling)() = nullptr;
+}  // namespace testing
+
 int add_panic_class(PyObject* module) {
   Ref name = Ref::steal(PyModule_GetNameObject(module));
   if (!name) return -1;
@@ -31,6 +35,7 @@ void abort_uncaught_panic() noexcept {
 
 PyObject* raise_panic(PyObject* module, const char* message) noexcept {
   try {
+    if (testing::on_panic_handling != nullptr) testing::on_panic_handling();
     Ref panic_class = Ref::steal(PyObject_GetAttrString(module, texts::kPanicClassName));
     if (!panic_class || !PyType_Check(panic_class.get()) ||
         !PyObject_IsSubclass(panic_class.get(), PyExc_BaseException)) {

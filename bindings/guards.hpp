@@ -16,6 +16,12 @@ int add_panic_class(PyObject* module);
 // failure while doing so aborts the process: no panic may reach the interpreter.
 PyObject* raise_panic(PyObject* module, const char* message) noexcept;
 
+namespace testing {
+// Called while a panic is being turned into the Python exception; tests set it
+// to make that handling fail. Null otherwise.
+extern void (*on_panic_handling)();
+}  // namespace testing
+
 // Writes the fixed text to standard error and aborts the process.
 [[noreturn]] void abort_uncaught_panic() noexcept;
 
