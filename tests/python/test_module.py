@@ -198,3 +198,16 @@ def test_reimport_registers_again_on_a_fresh_module():
         assert again.NativePanic is not first.NativePanic
     finally:
         sys.modules["vorlen._native"] = first
+
+
+def test_only_the_module_entry_is_exported():
+    import shutil
+    import subprocess
+
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    listing = subprocess.run([nm, "-D", "--defined-only", native.__file__], capture_output=True, text=True, check=True)
+    symbols = [line.split()[-1] for line in listing.stdout.splitlines() if line.strip()]
+    assert symbols == ["PyInit__native"]
+    assert native.__file__.endswith("_native.abi3.so")
