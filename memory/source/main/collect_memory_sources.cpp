@@ -1,0 +1,40 @@
+// Discovery in its fixed order: walk, Git classes, collisions, then the final sort.
+#include "memory/source/main/collect_memory_sources.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "memory/source/helpers/collisions.hpp"
+#include "memory/source/helpers/walk.hpp"
+
+namespace vorlen::memory::source {
+
+DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_root) {
+  return collect_memory_sources(repository_root, system_file_system());
+}
+
+DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_root, const FileSystem& fs) {
+  const DiscoveryContext context{repository_root.native(), fs};
+  DiscoveryResult result = walk_repository(context);
+
+  // Git classification belongs here, between the walk and the collision
+  // checks; until it runs every record keeps GitTracking::Unavailable.
+
+  append_collision_diagnostics(context.root, result);
+
+  std::stable_sort(result.documents.begin(), result.documents.end(),
+                   [](const DiscoveredDocument& a, const DiscoveredDocument& b) {
+                     return a.repository_relative_path < b.repository_relative_path;
+                   });
+  std::stable_sort(result.skill_files.begin(), result.skill_files.end(),
+                   [](const DiscoveredSkillFile& a, const DiscoveredSkillFile& b) {
+                     return a.repository_relative_path < b.repository_relative_path;
+                   });
+  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
+                   [](const DiscoveryDiagnostic& a, const DiscoveryDiagnostic& b) {
+                     return std::tie(a.path, a.kind, a.message) < std::tie(b.path, b.kind, b.message);
+                   });
+  return result;
+}
+
+}  // namespace vorlen::memory::source
