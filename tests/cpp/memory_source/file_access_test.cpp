@@ -8,6 +8,7 @@
 #include <string>
 
 #include "memory/source/helpers/file_access.hpp"
+#include "memory/source/helpers/file_read.hpp"
 #include "memory/source/helpers/paths.hpp"
 #include "support/sha256.hpp"
 #include "tests/cpp/memory_source/tree_fixture.hpp"
@@ -229,6 +230,31 @@ TEST(Paths, LexicalComponents) {
   EXPECT_EQ(join_path("/", ".ai"), "/.ai");
   EXPECT_EQ(join_path("/r/", ".ai"), "/r/.ai");
   EXPECT_EQ(join_path("/r", ".ai"), "/r/.ai");
+}
+
+}  // namespace
+}  // namespace vorlen::memory::source
+
+namespace vorlen::memory::source {
+namespace {
+
+TEST(ReadRegularFile, ReadsRegularFilesOnly) {
+  TempTree tree;
+  std::string big(300'001, 'q');
+  tree.file("big", big);
+  tree.file("empty");
+  tree.symlink("big", "link");
+  tree.fifo("pipe");
+  tree.dir("dir");
+
+  EXPECT_EQ(read_regular_file(tree.path("big")).value(), big);
+  EXPECT_EQ(read_regular_file(tree.path("empty")).value(), "");
+  EXPECT_EQ(read_regular_file(tree.path("link")).value(), big);  // an ordinary read follows the link
+  // Neither may hang or read without end.
+  EXPECT_EQ(read_regular_file(tree.path("pipe")).error(), "source is not a regular file");
+  EXPECT_EQ(read_regular_file("/dev/zero").error(), "source is not a regular file");
+  EXPECT_EQ(read_regular_file(tree.path("dir")).error(), "source is not a regular file");
+  EXPECT_EQ(read_regular_file(tree.path("missing")).error(), "No such file or directory (os error 2)");
 }
 
 }  // namespace
