@@ -1,0 +1,11 @@
+// The access layer's own messages.
+#include "memory/engine/helpers/sqlite/sqlite_error.hpp"
+
+namespace vorlen::memory::engine::sqlite {
+
+std::string wrong_parameter_count_message(std::uint64_t given, std::uint64_t needed) {
+  return "Wrong number of parameters passed to query. Got " + std::to_string(given) + ", needed " +
+         std::to_string(needed);
+}
+
+}  // namespace vorlen::memory::engine::sqlite

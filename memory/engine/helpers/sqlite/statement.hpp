@@ -1,0 +1,138 @@
+// One prepared SQLite statement: binder, stepping and typed readers.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "memory/engine/helpers/sqlite/sqlite_error.hpp"
+#include "support/result.hpp"
+
+namespace vorlen::memory::engine::sqlite {
+
+template <typename T>
+using Result = support::Result<T, SqliteError>;
+using support::Unit;
+
+// A cell's storage class.
+enum class ColumnType { Integer, Real, Text, Blob, Null };
+
+// "Integer", "Real", "Text", "Blob" or "Null".
+std::string_view column_type_name(ColumnType type);
+
+class Connection;
+
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // The largest parameter index the text uses.
+  int parameter_count() const;
+
+  Result<Unit> bind_null(int index);
+  Result<Unit> bind_int64(int index, std::int64_t value);
+  // The text is copied, so it need not outlive the call.
+  Result<Unit> bind_text(int index, std::string_view value);
+
+  // Booleans bind as 1 and 0, unsigned numbers as signed 64-bit integers, an
+  // empty optional as NULL.
+  template <typename T>
+  Result<Unit> bind(int index, const T& value);
+
+  // Binds every value in order from parameter 1, after checking that the text
+  // has exactly that many parameters.
+  template <typename... Values>
+  Result<Unit> bind_all(const Values&... values);
+
+  // True when a row is ready, false when the statement has finished.
+  Result<bool> step();
+  Result<Unit> reset();
+  void clear_bindings();
+  // Steps to the end, ignoring any rows, then resets; a failing step resets too.
+  Result<Unit> run();
+
+  int column_count() const;
+  std::string_view column_name(int column) const;
+  ColumnType column_type(int column) const;
+
+  // Unchecked readers of the current row, in SQLite's own conversions.
+  std::int64_t column_int64(int column) const;
+  double column_double(int column) const;
+  // Valid until the next step, reset or read of the same cell as another type.
+  std::string_view column_text(int column) const;
+  std::span<const std::byte> column_blob(int column) const;
+  std::size_t column_bytes(int column) const;
+
+  // Checked readers: the column must exist and hold the expected storage class
+  // (or NULL for the optional forms); otherwise the access layer's own error.
+  Result<std::int64_t> read_int64(int column) const;
+  Result<std::optional<std::int64_t>> read_optional_int64(int column) const;
+  Result<bool> read_bool(int column) const;
+  Result<std::string> read_text(int column) const;
+  Result<std::optional<std::string>> read_optional_text(int column) const;
+
+  sqlite3_stmt* handle() const { return statement_; }
+
+ private:
+  friend class Connection;
+  explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+
+  SqliteError last_error() const;
+  Result<Unit> check_bind(int rc) const;
+  Result<Unit> expect(int column, ColumnType expected, bool null_allowed) const;
+
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+namespace detail {
+template <typename T>
+inline constexpr bool is_optional = false;
+template <typename T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+template <typename>
+inline constexpr bool unsupported_binding = false;
+}  // namespace detail
+
+template <typename T>
+Result<Unit> Statement::bind(int index, const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return bind_int64(index, value ? 1 : 0);
+  } else if constexpr (std::is_integral_v<T>) {
+    return bind_int64(index, static_cast<std::int64_t>(value));
+  } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
+    return bind_null(index);
+  } else if constexpr (detail::is_optional<T>) {
+    if (!value) return bind_null(index);
+    return bind(index, *value);
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return bind_text(index, std::string_view(value));
+  } else {
+    static_assert(detail::unsupported_binding<T>, "no SQLite binding for this type");
+  }
+}
+
+template <typename... Values>
+Result<Unit> Statement::bind_all(const Values&... values) {
+  const int needed = parameter_count();
+  if (needed != static_cast<int>(sizeof...(Values))) {
+    return support::err(SqliteError{SQLITE_ERROR, wrong_parameter_count_message(sizeof...(Values),
+                                                                               static_cast<std::uint64_t>(needed))});
+  }
+  Result<Unit> outcome = Unit{};
+  int index = 0;
+  // Stops at the first failure: the fold's && short-circuits.
+  (void)((++index, outcome = bind(index, values), outcome.ok()) && ...);
+  return outcome;
+}
+
+}  // namespace vorlen::memory::engine::sqlite
