@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "memory/engine/helpers/text/lossy_utf8.hpp"
+#include "memory/source/helpers/utf8.hpp"
 
 namespace vorlen::memory::engine {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 [[maybe_unused]] const char* strerror_result(const char* text, const char*) { return text; }
 [[maybe_unused]] const char* strerror_result(int rc, const char* buffer) { return rc == 0 ? buffer : nullptr; }
 
-std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return source::lossy_utf8(path.native()); }
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 

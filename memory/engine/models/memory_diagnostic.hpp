@@ -20,6 +20,8 @@ struct MemoryDiagnostic {
   std::string message;
   // Refers to a static constant.
   std::string_view remediation;
+
+  friend bool operator==(const MemoryDiagnostic&, const MemoryDiagnostic&) = default;
 };
 
 }  // namespace vorlen::memory::engine

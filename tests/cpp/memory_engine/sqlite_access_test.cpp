@@ -42,6 +42,15 @@ TEST(SqliteAccess, LinkedSqliteHasWhatTheSchemaNeeds) {
             std::vector<std::string>{"1000|" + std::to_string(18 * 1000 * 1001 / 2)});
 }
 
+TEST(SqliteAccess, ConnectionsWaitForLocksAndReportExtendedCodes) {
+  Connection db = memory_connection();
+  EXPECT_EQ(testing::rows(db, "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});
+  testing::exec(db, "CREATE TABLE t (x NOT NULL)");
+  auto failed = db.exec("INSERT INTO t VALUES (NULL)");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().code, SQLITE_CONSTRAINT_NOTNULL);
+}
+
 TEST(SqliteAccess, OpenFailuresCarrySqlitesMessage) {
   testing::TemporaryDirectory directory;
   const std::string missing = (directory.path() / "missing" / "x.db").string();
