@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "facts/snapshot/helpers/path_components.hpp"
-#include "support/sha256.hpp"
 
 namespace vorlen::facts::snapshot {
 namespace {
@@ -35,7 +33,9 @@ class Descriptor {
 
 }  // namespace
 
-std::optional<std::string> digest_file(const std::string& path) {
+FileDigester::FileDigester() : buffer_(std::make_unique_for_overwrite<char[]>(kChunkBytes)) {}
+
+std::optional<std::string> FileDigester::digest(const std::string& path) {
   if (has_nul(path)) return std::nullopt;
   // O_NONBLOCK keeps a FIFO from blocking the open; fstat on the descriptor
   // then refuses everything but a regular file, with no window for a swap.
@@ -44,22 +44,29 @@ std::optional<std::string> digest_file(const std::string& path) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 
-  // One more byte than the size, so a small file is read in one call and its
-  // end seen by the next.
+  // One byte more than the size, so a small file's end is seen by the next read.
   const auto expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
-  const std::size_t capacity = std::min(expected + 1, kChunkBytes);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  support::Sha256 hasher;
+  const std::size_t request = std::min(expected + 1, kChunkBytes);
+  bool failed = false;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.get(), capacity);
+    const ssize_t got = ::read(fd.get(), buffer_.get(), request);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      failed = true;
+      break;
     }
-    hasher.update(buffer.get(), static_cast<std::size_t>(got));
+    hasher_.update(buffer_.get(), static_cast<std::size_t>(got));
   }
-  return hasher.finish_hex();
+  // finish() also resets the hasher for the next file, after a failure too.
+  std::string hex = hasher_.finish_hex();
+  if (failed) return std::nullopt;
+  return hex;
+}
+
+std::optional<std::string> digest_file(const std::string& path) {
+  FileDigester digester;
+  return digester.digest(path);
 }
 
 }  // namespace vorlen::facts::snapshot

@@ -69,8 +69,10 @@ TEST(HashSourceFiles, OneSlotPerPathInOrder) {
 TEST(HashSourceFiles, MatchesSha256sumOnManyFilesIncludingOnesLargerThanAChunk) {
   TempTree tree;
   std::vector<std::string> paths;
-  // Sizes around the 1 MiB read piece, where a chunking fault would show.
-  for (const std::size_t size : {0u, 1u, 4095u, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 3u << 20}) {
+  // Sizes around the 1 MiB read piece, where a chunking fault would show, and
+  // files large enough to be scheduled first, out of input order.
+  for (const std::size_t size : {0u, 1u, 4095u, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 3u << 20,
+                                 (8u << 20) + 3, 9u << 20}) {
     std::string content(size, '\0');
     for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + size) & 0xFF);
     paths.push_back(tree.file("f" + std::to_string(size), content));
@@ -80,6 +82,7 @@ TEST(HashSourceFiles, MatchesSha256sumOnManyFilesIncludingOnesLargerThanAChunk) 
     if (std::filesystem::is_regular_file(real)) paths.emplace_back(real);
   }
   for (int i = 0; i < 64; ++i) paths.push_back(tree.file("many/" + std::to_string(i), std::string(i * 97, 'q')));
+  paths.push_back(paths.front());  // a large file again, last
 
   const auto digests = hash_source_files(paths);
   ASSERT_EQ(digests.size(), paths.size());
