@@ -25,8 +25,8 @@ std::string type_name(PyObject* object) {
 // The index protocol's value, or null with an error set.
 Ref index_of(PyObject* object, const char* param) {
   if (!PyIndex_Check(object)) {
-    const std::string message = "'" + type_name(object) + "' object cannot be interpreted as an integer";
-    raise_argument_error(param, message.c_str());
+    PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be interpreted as an integer", param,
+                 type_name(object).c_str());
     return Ref();
   }
   return Ref::steal(PyNumber_Index(object));
@@ -41,8 +41,8 @@ void raise_argument_error(const char* param, const char* message) {
 }
 
 void raise_not_instance(const char* param, PyObject* object, const char* expected) {
-  const std::string message = "'" + type_name(object) + "' object is not an instance of '" + expected + "'";
-  raise_argument_error(param, message.c_str());
+  PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object is not an instance of '%s'", param,
+               type_name(object).c_str(), expected);
 }
 
 bool to_str(PyObject* object, const char* param, std::string_view& out) {
@@ -102,8 +102,7 @@ bool to_bool(PyObject* object, const char* param, bool& out) {
 
 bool check_sequence(PyObject* object, const char* param, Py_ssize_t& size) {
   if (PyUnicode_Check(object) || PyBytes_Check(object) || !PySequence_Check(object)) {
-    const std::string message = "'" + type_name(object) + "' object is not a sequence";
-    raise_argument_error(param, message.c_str());
+    PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object is not a sequence", param, type_name(object).c_str());
     return false;
   }
   size = PySequence_Size(object);
@@ -119,9 +118,8 @@ bool to_str_sequence(PyObject* object, const char* param, std::vector<std::strin
     Ref item = Ref::steal(PySequence_GetItem(object, i));
     if (!item) return false;
     if (!PyUnicode_Check(item.get())) {
-      const std::string message =
-          "item " + std::to_string(i) + ": '" + type_name(item.get()) + "' object is not an instance of 'str'";
-      raise_argument_error(param, message.c_str());
+      PyErr_Format(PyExc_TypeError, "argument '%s': item %zd: '%s' object is not an instance of 'str'", param, i,
+                   type_name(item.get()).c_str());
       return false;
     }
     Py_ssize_t length = 0;
@@ -152,8 +150,8 @@ bool to_path(PyObject* object, const char* param, std::string& out) {
   if (!fspath) {
     if (PyErr_ExceptionMatches(PyExc_TypeError)) {
       PyErr_Clear();
-      const std::string message = "expected str or os.PathLike object, not '" + type_name(object) + "'";
-      raise_argument_error(param, message.c_str());
+      PyErr_Format(PyExc_TypeError, "argument '%s': expected str or os.PathLike object, not '%s'", param,
+                   type_name(object).c_str());
     }
     return false;
   }

@@ -34,5 +34,5 @@ endfunction()
 # Links the Python headers (stable ABI of 3.12) into a target without linking libpython.
 function(vorlen_use_python target)
   target_include_directories(${target} PUBLIC ${Python_INCLUDE_DIRS})
-  target_compile_definitions(${target} PUBLIC Py_LIMITED_API=0x030C0000)
+  target_compile_definitions(${target} PUBLIC Py_LIMITED_API=0x030c0000)
 endfunction()

@@ -1,7 +1,8 @@
 // The memory side's function table, in registration order.
-#include "native/extension/helpers/register_memory_functions.hpp"
+#include "native/extension/helpers/memory_registration.hpp"
 
 #include "bindings/registration.hpp"
+#include "native/extension/helpers/memory_bindings.hpp"
 #include "native/extension/helpers/signatures.hpp"
 
 namespace vorlen::native::extension {
@@ -20,9 +21,9 @@ const FunctionSpec kMemoryFunctions[] = {
     VORLEN_PENDING(memory_archive),
     VORLEN_PENDING(memory_sync),
     VORLEN_PENDING(memory_overview),
-    VORLEN_PENDING(memory_schema_sql),
-    VORLEN_PENDING(memory_schema),
-    VORLEN_PENDING(memory_relation_schema),
+    FunctionSpec{memory_schema_sql_signature, nullptr, memory_schema_sql},
+    FunctionSpec{memory_schema_signature, nullptr, memory_schema},
+    FunctionSpec{memory_relation_schema_signature, memory_relation_schema},
     VORLEN_PENDING(memory_query),
     VORLEN_PENDING(memory_graph),
 };

@@ -3,7 +3,7 @@
 #include "bindings/guards.hpp"
 #include "bindings/python.hpp"
 #include "facts/extension/main/register_module.hpp"
-#include "native/extension/helpers/register_memory_functions.hpp"
+#include "native/extension/helpers/memory_registration.hpp"
 
 namespace {
 

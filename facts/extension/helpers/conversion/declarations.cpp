@@ -6,20 +6,6 @@
 
 namespace vorlen::facts::extension::conversion {
 
-bindings::Ref tuple_of(std::initializer_list<bindings::Ref> items) {
-  for (const bindings::Ref& item : items) {
-    if (!item) return {};
-  }
-  bindings::Ref tuple = bindings::Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
-  if (!tuple) return {};
-  Py_ssize_t i = 0;
-  for (const bindings::Ref& item : items) {
-    bindings::Ref copy = item;
-    if (PyTuple_SetItem(tuple.get(), i++, copy.release()) != 0) return {};
-  }
-  return tuple;
-}
-
 bindings::Ref location_object(PyObject* path, std::uint32_t line, std::uint32_t column) {
   bindings::Ref type = gateway::model_type("SourceLocation");
   if (!type) return {};
