@@ -4,6 +4,7 @@ import hashlib
 import os
 import pathlib
 import sysconfig
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -77,6 +78,35 @@ def test_hash_large_file_in_pieces(root):
     big = root / "big.bin"
     big.write_bytes(data)
     assert native.hash_source_files([big]) == [hashlib.sha256(data).hexdigest()]
+
+
+def test_hash_from_many_threads(root):
+    files = [write(root / f"f{i}.py", f"x = {i}\n" * i) for i in range(200)]
+    expected = [hashlib.sha256(p.read_bytes()).hexdigest() for p in files]
+    # The lock is released while hashing, so the threads' batches overlap on the pool.
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        results = list(pool.map(lambda _: native.hash_source_files(files), range(8)))
+    assert results == [expected] * 8
+
+
+@pytest.mark.filterwarnings("ignore:This process .* is multi-threaded:DeprecationWarning")
+def test_hash_in_a_forked_child(root):
+    files = [write(root / f"f{i}.py", f"y = {i}\n" * i) for i in range(50)]
+    expected = native.hash_source_files(files)  # the pool's threads now exist in the parent
+    assert None not in expected
+    # A forked child has none of them: its batch runs on the calling thread.
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            ok = native.hash_source_files(files) == expected
+            os.write(write_end, b"ok" if ok else b"wrong")
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as answer:
+        assert answer.read() == b"ok"
+    os.waitpid(pid, 0)
 
 
 @pytest.mark.parametrize(

@@ -139,6 +139,22 @@ TEST(RepositoryQueries, RootsNotGivenCanonicallyAnswerNothing) {
   EXPECT_TRUE(stat(tree.path("repo"), "a.py", StatKind::exists)->value);
 }
 
+// A root that does not exist yet resolves like any missing path: its queries
+// are placed below it and answer as missing, not as unanswerable.
+TEST(RepositoryQueries, MissingRootAnswersAsMissing) {
+  TempTree tree;
+  const auto root = tree.path("not/yet");
+  const auto answer = stat(root, "x.py", StatKind::exists);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->relative_path, "x.py");
+  EXPECT_FALSE(answer->value);
+  const auto files = glob(root, "", true);
+  ASSERT_TRUE(files.has_value());
+  EXPECT_EQ(files->relative_path, ".");
+  EXPECT_TRUE(files->python_paths.empty());
+  EXPECT_FALSE(context(root, "", ContextKind::directory_entries).has_value());
+}
+
 TEST(ObserveRepositoryContexts, SourceDigestsOnlyRegularFiles) {
   TempTree tree;
   const auto& root = tree.root();
