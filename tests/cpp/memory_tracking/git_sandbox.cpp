@@ -1,0 +1,108 @@
+// Temporary folders, environment and the git command for the tracking tests.
+#include "git_sandbox.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace vorlen::memory::tracking::testing {
+namespace {
+
+std::string shell_quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += "'";
+  return out;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vorlen-tracking-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+CommandOutput run_git(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                      std::string_view input) {
+  TempDir io;
+  const auto in_path = io.path() / "in";
+  const auto out_path = io.path() / "out";
+  write_file(in_path, input);
+  std::string command = "cd " + shell_quoted(directory.string()) + " && git";
+  for (const auto& argument : arguments) command += " " + shell_quoted(argument);
+  command += " <" + shell_quoted(in_path.string()) + " >" + shell_quoted(out_path.string()) + " 2>&1";
+  CommandOutput result;
+  const int raw = std::system(command.c_str());
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream out(out_path, std::ios::binary);
+  result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  return result;
+}
+
+void write_file(const std::filesystem::path& path, std::string_view content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+void GitSandbox::SetUp() {
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"HOME", home_.path().string()},
+      {"XDG_CONFIG_HOME", (home_.path() / ".config").string()},
+      {"GIT_CONFIG_NOSYSTEM", "1"},
+      {"GIT_AUTHOR_NAME", "Tester"},
+      {"GIT_AUTHOR_EMAIL", "tester@example.invalid"},
+      {"GIT_COMMITTER_NAME", "Tester"},
+      {"GIT_COMMITTER_EMAIL", "tester@example.invalid"},
+  };
+  for (const auto& [name, value] : environment) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old != nullptr ? std::string(1, '=') + old : std::string());
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+void GitSandbox::TearDown() {
+  for (const auto& [name, old] : saved_) {
+    if (old.empty()) {
+      ::unsetenv(name.c_str());
+    } else {
+      ::setenv(name.c_str(), old.c_str() + 1, 1);
+    }
+  }
+  saved_.clear();
+}
+
+std::filesystem::path GitSandbox::init_repository(const std::string& relative) {
+  const auto path = scratch() / relative;
+  std::filesystem::create_directories(path);
+  git(path, {"init", "-q", "-b", "main"});
+  return path;
+}
+
+std::string GitSandbox::git(const std::filesystem::path& directory, std::initializer_list<std::string> arguments) {
+  const auto result = run_git(directory, std::vector<std::string>(arguments));
+  EXPECT_EQ(result.status, 0) << result.out;
+  return result.out;
+}
+
+}  // namespace vorlen::memory::tracking::testing
