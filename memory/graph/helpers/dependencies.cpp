@@ -45,24 +45,17 @@ Analysis analyze(const std::vector<ResolvedLink>& links, const document_targets:
     graph[link.document_identity].insert(target_identity);
     graph.try_emplace(target_identity);
     if (target_identity == link.document_identity) {
-      GraphDiagnostic d;
-      d.document_identity = link.document_identity;
-      d.link_ordinal = link.ordinal;
-      d.kind = GraphDiagnosticKind::SelfDependency;
-      d.target = link.target;
-      d.heading_fragment = link.heading_fragment;
-      d.candidates = {link.document_identity};
-      d.message = std::string(graph_diagnostic_message(GraphDiagnosticKind::SelfDependency));
-      out.diagnostics.push_back(std::move(d));
+      out.diagnostics.push_back(GraphDiagnostic{
+          link.document_identity, link.ordinal, GraphDiagnosticKind::SelfDependency, link.target,
+          link.heading_fragment, {link.document_identity}, {},
+          std::string(graph_diagnostic_message(GraphDiagnosticKind::SelfDependency))});
     }
   }
   for (std::vector<DocumentIdentity>& members : cycles::components(graph)) {
-    GraphDiagnostic d;
-    d.document_identity = members.front();
-    d.kind = GraphDiagnosticKind::DependencyCycle;
-    d.candidates = std::move(members);
-    d.message = std::string(graph_diagnostic_message(GraphDiagnosticKind::DependencyCycle));
-    out.diagnostics.push_back(std::move(d));
+    DocumentIdentity first = members.front();
+    out.diagnostics.push_back(GraphDiagnostic{
+        std::move(first), std::nullopt, GraphDiagnosticKind::DependencyCycle, std::nullopt, std::nullopt,
+        std::move(members), {}, std::string(graph_diagnostic_message(GraphDiagnosticKind::DependencyCycle))});
   }
   std::stable_sort(out.edges.begin(), out.edges.end(), [](const DependencyEdge& a, const DependencyEdge& b) {
     return std::tie(a.source_identity, a.link_ordinal) < std::tie(b.source_identity, b.link_ordinal);

@@ -25,15 +25,14 @@ ResolvedLink resolved_link(const corpus::CorpusDocument& source, const markdown:
 
 GraphDiagnostic document_diagnostic(const corpus::CorpusDocument& source, const markdown::MarkdownLink& link,
                                     GraphDiagnosticKind kind, std::vector<DocumentIdentity> candidates) {
-  GraphDiagnostic out;
-  out.document_identity = source.discovered.identity;
-  out.link_ordinal = link.ordinal;
-  out.kind = kind;
-  out.target = link.target;
-  out.heading_fragment = link.heading_fragment;
-  out.candidates = std::move(candidates);
-  out.message = std::string(graph_diagnostic_message(kind));
-  return out;
+  return GraphDiagnostic{source.discovered.identity,
+                         link.ordinal,
+                         kind,
+                         link.target,
+                         link.heading_fragment,
+                         std::move(candidates),
+                         {},
+                         std::string(graph_diagnostic_message(kind))};
 }
 
 GraphDiagnostic heading_diagnostic(const corpus::CorpusDocument& source, const markdown::MarkdownLink& link,
