@@ -33,7 +33,8 @@
 //   included); adjacent text is merged into one event. A `soft_break` covers the line ending;
 //   a `hard_break` its trailing spaces or backslash and the line ending. Text inside code
 //   blocks and HTML blocks is one event per line, covering the line after its container
-//   prefix and its line ending.
+//   prefix and its line ending; its text ends in a line feed whatever the line ending was
+//   (also on a last line without one), and indented blocks have their indentation removed.
 // Ranges are correct through block-quote and list prefixes and across lines: the parser keeps
 // a map from each block's stripped content back to source bytes.
 #pragma once
@@ -53,7 +54,8 @@ enum class EventKind : std::uint8_t {
   text,                // `text`: decoded text (escapes and entities resolved, U+0000 as U+FFFD)
   code,                // inline code; `text`: its content per CommonMark (backticks removed,
                        // line endings as spaces, one leading and trailing space stripped)
-  html,                // one line of an HTML block; `text`: the line as written, with line ending
+  html,                // one line of an HTML block; `text`: the line as written, its line
+                       // ending given as a line feed
   inline_html,         // `text`: the raw HTML as written
   footnote_reference,  // `text`: the label as written (only when a definition exists)
   soft_break,

@@ -822,7 +822,7 @@ class BlockParser {
 
     if (current_ != last_matched && container == last_matched && !blank_ &&
         b(current_).type == BlockType::paragraph) {
-      advance_offset(first_nonspace_ - offset_, false);
+      // A lazy line keeps its leading whitespace, which shows inside a code span.
       add_line();
       touch(current_, line_eol_end_);
       return;

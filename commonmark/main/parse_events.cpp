@@ -204,8 +204,8 @@ class Emitter {
     for (std::uint32_t i = b.line_begin; i < b.line_end; ++i) {
       const Line& l = tree_.lines[i];
       line.assign(l.virtual_spaces, ' ');
-      line.append(text_.substr(l.start, l.eol_end - l.start));
-      if (l.eol_end == l.end) line.push_back('\n');
+      line.append(text_.substr(l.start, l.end - l.start));
+      line.push_back('\n');
       Event t;
       t.kind = kind;
       t.start = l.virtual_spaces > 0 ? l.start - 1 : l.start;

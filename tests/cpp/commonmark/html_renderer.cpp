@@ -64,8 +64,21 @@ const char* alert_name(AlertKind a) {
 
 class Renderer {
  public:
+  explicit Renderer(FootnoteStyle style) : style_(style) {}
+
   std::string run(const EventList& events) {
-    for (const Event& e : events) event(e);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const Event& e = events[i];
+      // cmark-gfm writes the checkbox of a loose item before the paragraph.
+      if (e.kind == EventKind::start && e.tag == Tag::paragraph && i + 1 < events.size() &&
+          events[i + 1].kind == EventKind::task_list_marker && !paragraph_is_tight()) {
+        event(events[i + 1]);
+        event(e);
+        ++i;
+        continue;
+      }
+      event(e);
+    }
     finish_footnotes();
     return std::move(main_);
   }
@@ -126,6 +139,7 @@ class Renderer {
         break;
       case EventKind::end:
         if (e.tag == Tag::image && --image_depth_ == 0) {
+          if (!open_.empty()) open_.pop_back();
           o += "\"";
           if (!e.title.empty()) {
             o += " title=\"";
@@ -361,18 +375,44 @@ class Renderer {
     } else {
       number = it->second;
     }
+    std::size_t uses = ++uses_[key];
     std::string n = std::to_string(number);
-    out() += "<sup class=\"footnote-ref\"><a href=\"#fn" + n + "\" id=\"fnref" + n + "\">" + n +
-             "</a></sup>";
+    if (style_ == FootnoteStyle::examples) {
+      out() += "<sup class=\"footnote-ref\"><a href=\"#fn" + n + "\" id=\"fnref" + n + "\">" + n +
+               "</a></sup>";
+      return;
+    }
+    std::string id = "fnref-";
+    escape_href(id, key);
+    if (uses > 1) id += "-" + std::to_string(uses);
+    out() += "<sup class=\"footnote-ref\"><a href=\"#fn-";
+    escape_href(out(), key);
+    out() += "\" id=\"" + id + "\" data-footnote-ref>" + n + "</a></sup>";
   }
 
   void finish_footnotes() {
     if (order_.empty()) return;
-    main_ += "<section class=\"footnotes\">\n<ol>\n";
+    bool gfm = style_ == FootnoteStyle::cmark_gfm;
+    main_ += gfm ? "<section class=\"footnotes\" data-footnotes>\n<ol>\n"
+                 : "<section class=\"footnotes\">\n<ol>\n";
     for (std::size_t i = 0; i < order_.size(); ++i) {
       std::string n = std::to_string(i + 1);
       std::string content = footnotes_[order_[i]];
       std::string backref = "<a href=\"#fnref" + n + "\" class=\"footnote-backref\">↩</a>";
+      std::string label;
+      escape_href(label, order_[i]);
+      if (gfm) {
+        backref.clear();
+        for (std::size_t k = 1; k <= uses_[order_[i]]; ++k) {
+          std::string suffix = k > 1 ? "-" + std::to_string(k) : "";
+          if (k > 1) backref += " ";
+          backref += "<a href=\"#fnref-" + label + suffix +
+                     "\" class=\"footnote-backref\" data-footnote-backref aria-label=\"Back to "
+                     "content\">↩" +
+                     (k > 1 ? "<sup class=\"footnote-ref\">" + std::to_string(k) + "</sup>" : "") +
+                     "</a>";
+        }
+      }
       const std::string close_p = "</p>\n";
       if (content.size() >= close_p.size() &&
           content.compare(content.size() - close_p.size(), close_p.size(), close_p) == 0) {
@@ -380,11 +420,13 @@ class Renderer {
       } else {
         content += backref + "\n";
       }
-      main_ += "<li id=\"fn" + n + "\">\n" + content + "</li>\n";
+      main_ += (gfm ? "<li id=\"fn-" + label : "<li id=\"fn" + n) + "\">\n" + content + "</li>\n";
     }
     main_ += "</ol>\n</section>\n";
   }
 
+  FootnoteStyle style_;
+  std::map<std::string, std::size_t> uses_;
   std::string main_;
   std::string footnote_buffer_;
   bool footnote_ = false;
@@ -404,10 +446,12 @@ class Renderer {
 
 }  // namespace
 
-std::string render_html(const EventList& events) { return Renderer().run(events); }
+std::string render_html(const EventList& events, FootnoteStyle style) {
+  return Renderer(style).run(events);
+}
 
-std::string markdown_to_html(std::string_view markdown) {
-  return render_html(parse_events(markdown));
+std::string markdown_to_html(std::string_view markdown, FootnoteStyle style) {
+  return render_html(parse_events(markdown), style);
 }
 
 }  // namespace vorlen::commonmark::testing

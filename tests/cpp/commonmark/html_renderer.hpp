@@ -8,7 +8,11 @@
 
 namespace vorlen::commonmark::testing {
 
-std::string render_html(const EventList& events);
-std::string markdown_to_html(std::string_view markdown);
+// How footnotes are written: as in the extension examples, or as Debian's cmark-gfm writes them.
+enum class FootnoteStyle { examples, cmark_gfm };
+
+std::string render_html(const EventList& events, FootnoteStyle style = FootnoteStyle::examples);
+std::string markdown_to_html(std::string_view markdown,
+                             FootnoteStyle style = FootnoteStyle::examples);
 
 }  // namespace vorlen::commonmark::testing
