@@ -13,16 +13,6 @@ import vorlen._native as native
 EMPTY_DIGEST = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"
 
 
-def _registered():
-    try:
-        native.hash_source_files([])
-    except NotImplementedError:
-        return False
-    return True
-
-
-pytestmark = pytest.mark.skipif(not _registered(), reason="snapshot functions are not registered yet")
-
 
 @pytest.fixture
 def root(tmp_path):

@@ -6,6 +6,7 @@
 #include "facts/extension/helpers/gateway/bindings.hpp"
 #include "facts/extension/helpers/gateway/program.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
+#include "facts/snapshot/bindings/snapshot_bindings.hpp"
 
 namespace vorlen::facts::extension {
 namespace {
@@ -45,11 +46,11 @@ const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(local_call_edge_facts),
     VORLEN_PENDING(comparison_facts),
     VORLEN_PENDING(parameter_mutation_occurrence_facts),
-    VORLEN_PENDING(walk_python_files),
-    VORLEN_PENDING(hash_source_files),
-    VORLEN_PENDING(observe_repository_stats),
-    VORLEN_PENDING(observe_repository_python_globs),
-    VORLEN_PENDING(observe_repository_contexts),
+    FunctionSpec{g::walk_python_files_signature, snapshot::bindings::walk_python_files},
+    FunctionSpec{g::hash_source_files_signature, snapshot::bindings::hash_source_files},
+    FunctionSpec{g::observe_repository_stats_signature, snapshot::bindings::observe_repository_stats},
+    FunctionSpec{g::observe_repository_python_globs_signature, snapshot::bindings::observe_repository_python_globs},
+    FunctionSpec{g::observe_repository_contexts_signature, snapshot::bindings::observe_repository_contexts},
 };
 
 #undef VORLEN_PENDING
