@@ -7,6 +7,16 @@
 
 namespace vorlen::support {
 
+namespace {
+// Fetched once for the process: an implicit fetch on every initialisation takes
+// a lock inside the library, which parallel hashing of many files would contend on.
+const EVP_MD* sha256_method() {
+  static EVP_MD* method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (method == nullptr) panic("sha-256 is not available");
+  return method;
+}
+}  // namespace
+
 struct Sha256::State {
   EVP_MD_CTX* ctx = nullptr;
   ~State() { EVP_MD_CTX_free(ctx); }
@@ -14,7 +24,7 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   state_->ctx = EVP_MD_CTX_new();
-  if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) {
+  if (state_->ctx == nullptr || EVP_DigestInit_ex(state_->ctx, sha256_method(), nullptr) != 1) {
     panic("sha-256 context could not be initialised");
   }
 }
@@ -33,7 +43,7 @@ std::array<std::uint8_t, 32> Sha256::finish() {
   std::array<std::uint8_t, 32> digest{};
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(state_->ctx, digest.data(), &length) != 1 || length != digest.size() ||
-      EVP_DigestInit_ex(state_->ctx, EVP_sha256(), nullptr) != 1) {
+      EVP_DigestInit_ex(state_->ctx, sha256_method(), nullptr) != 1) {
     panic("sha-256 finish failed");
   }
   return digest;
