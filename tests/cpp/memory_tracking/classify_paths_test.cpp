@@ -239,6 +239,24 @@ TEST_F(ClassifyPaths, GitignoreThatIsNoRegularFileHoldsNoPatterns) {
             (std::vector<std::string>{"ignored-repository", "ignored-repository", "ignored-repository"}));
 }
 
+TEST_F(ClassifyPaths, GitEnvironmentDoesNotRedirectTheSearch) {
+  const auto repo = init_repository();
+  const auto other = init_repository("other");
+  write_file(repo / ".ai/a.md", "a\n");
+  git(repo, {"add", ".ai/a.md"});
+  // Hooks run with these set; the search still starts from the root.
+  const std::vector<std::pair<const char*, std::string>> variables = {
+      {"GIT_DIR", (other / ".git").string()},
+      {"GIT_WORK_TREE", other.string()},
+      {"GIT_INDEX_FILE", (scratch() / "no-index").string()},
+      {"GIT_CEILING_DIRECTORIES", scratch().string()},
+  };
+  for (const auto& [name, value] : variables) ::setenv(name, value.c_str(), 1);
+  const auto classes = classes_of(repo / ".ai", {"a.md", "b.md"});
+  for (const auto& [name, value] : variables) ::unsetenv(name);
+  EXPECT_EQ(classes, (std::vector<std::string>{"tracked", "untracked"}));
+}
+
 TEST_F(ClassifyPaths, NothingIsWrittenToTheRepository) {
   const auto repo = init_repository();
   write_file(repo / ".ai/a.md", "a\n");

@@ -46,9 +46,18 @@ CommandOutput run_git(const std::filesystem::path& directory, const std::vector<
   const auto in_path = io.path() / "in";
   const auto out_path = io.path() / "out";
   write_file(in_path, input);
-  std::string command = "cd " + shell_quoted(directory.string()) + " && git";
-  for (const auto& argument : arguments) command += " " + shell_quoted(argument);
-  command += " <" + shell_quoted(in_path.string()) + " >" + shell_quoted(out_path.string()) + " 2>&1";
+  std::string command = "cd ";
+  command += shell_quoted(directory.string());
+  command += " && git";
+  for (const auto& argument : arguments) {
+    command += ' ';
+    command += shell_quoted(argument);
+  }
+  command += " <";
+  command += shell_quoted(in_path.string());
+  command += " >";
+  command += shell_quoted(out_path.string());
+  command += " 2>&1";
   CommandOutput result;
   const int raw = std::system(command.c_str());
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
