@@ -1,0 +1,63 @@
+// parse as a whole: the empty text, ranges inside the text on odd input, and shared-event output.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "memory/markdown/main/parse.hpp"
+
+namespace vorlen::memory::markdown {
+namespace {
+
+TEST(Parse, EmptyText) {
+  const ParsedMarkdown p = parse("");
+  EXPECT_EQ(p, ParsedMarkdown{});
+}
+
+TEST(Parse, OwnsItsTexts) {
+  std::string text = "# Title\n\n- [[link]] #tag\n";
+  const ParsedMarkdown p = parse(text);
+  text.assign(text.size(), 'x');
+  EXPECT_EQ(p.source, "# Title\n\n- [[link]] #tag\n");
+  EXPECT_EQ(p.links[0].raw_source, "[[link]]");
+  EXPECT_EQ(p.tags[0].name, "tag");
+}
+
+template <typename Record>
+void expect_inside(const Record& r, std::size_t length, std::size_t lines) {
+  EXPECT_LE(r.start_byte, r.end_byte);
+  EXPECT_LE(r.end_byte, length);
+  EXPECT_GE(r.start_line, 1u);
+  EXPECT_LE(r.start_line, r.end_line);
+  EXPECT_LE(r.end_line, lines + 1);
+}
+
+// Random bytes drawn mostly from Markdown's punctuation, with broken UTF-8.
+std::string random_markdown(std::mt19937_64& rng, std::size_t size) {
+  static const std::string alphabet = "#*-_[]()<>!|%`~:\\/ \n\n\t>1.)xhttps:/w{}\xC3\xA9\xF0\x9F";
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) out.push_back(alphabet[rng() % alphabet.size()]);
+  return out;
+}
+
+TEST(Parse, EverySpanLiesInsideTheTextOnArbitraryInput) {
+  std::mt19937_64 rng(99);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = random_markdown(rng, rng() % 400);
+    const ParsedMarkdown p = parse(text);
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    for (const auto& r : p.headings) expect_inside(r, text.size(), lines);
+    for (const auto& r : p.sections) expect_inside(r, text.size(), lines);
+    for (const auto& r : p.list_items) expect_inside(r, text.size(), lines);
+    for (const auto& r : p.code_blocks) expect_inside(r, text.size(), lines);
+    for (const auto& r : p.links) expect_inside(r, text.size(), lines);
+    for (const auto& r : p.tags) expect_inside(r, text.size(), lines);
+    for (std::size_t i = 0; i < p.links.size(); ++i) ASSERT_EQ(p.links[i].ordinal, i + 1);
+    if (HasFailure()) {
+      ADD_FAILURE() << "input: " << text;
+      return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorlen::memory::markdown
