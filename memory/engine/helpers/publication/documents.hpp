@@ -1,0 +1,28 @@
+// Document rows and document keys of one batch.
+#pragma once
+
+#include <cstdint>
+
+#include "memory/corpus/models.hpp"
+#include "memory/engine/errors.hpp"
+#include "memory/engine/helpers/sqlite/connection.hpp"
+#include "support/result.hpp"
+
+namespace vorlen::memory::engine::documents {
+
+inline constexpr std::string_view kInsertDocument =
+    "INSERT INTO documents VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19, ?20)";
+inline constexpr std::string_view kInsertDocumentKey = "INSERT INTO _document_keys VALUES (?1, ?2)";
+
+// One `documents` row per batch document, in order; a document's diagnostic
+// count is the number of the batch's corpus diagnostics on its path.
+support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& connection,
+                                                        const corpus::MemoryCorpus& batch);
+
+// One `_document_keys` row per batch document, keys counting on from `first_key`.
+support::Result<support::Unit, MemoryIndexError> insert_keys(sqlite::Connection& connection,
+                                                             const corpus::MemoryCorpus& batch,
+                                                             std::uint64_t first_key);
+
+}  // namespace vorlen::memory::engine::documents
