@@ -55,16 +55,4 @@ std::optional<Lifecycle> lifecycle_from_text(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view git_tracking_text(GitTracking tracking) {
-  switch (tracking) {
-    case GitTracking::Tracked: return "tracked";
-    case GitTracking::IgnoredRepository: return "ignored-repository";
-    case GitTracking::IgnoredLocal: return "ignored-local";
-    case GitTracking::IgnoredGlobal: return "ignored-global";
-    case GitTracking::Untracked: return "untracked";
-    case GitTracking::Unavailable: return "unavailable";
-  }
-  return {};
-}
-
 }  // namespace vorlen::memory::source

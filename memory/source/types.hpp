@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "memory/tracking/types.hpp"
+
 namespace vorlen::memory::source {
 
 enum class ArtifactKind : std::uint8_t { Task = 0, Note = 1, Decision = 2, Skill = 3 };
@@ -32,14 +34,8 @@ enum class Lifecycle : std::uint8_t {
 
 // How Git sees a discovered file. Discovery creates every record as Unavailable;
 // the Git classification pass overwrites what it can classify.
-enum class GitTracking : std::uint8_t {
-  Tracked = 0,
-  IgnoredRepository = 1,
-  IgnoredLocal = 2,
-  IgnoredGlobal = 3,
-  Untracked = 4,
-  Unavailable = 5,
-};
+using GitTracking = tracking::GitTracking;
+using tracking::git_tracking_text;
 
 // An entry's own type; a symbolic link is never followed to its target.
 enum class FileType : std::uint8_t { Directory, Regular, Symlink, Other };
@@ -74,6 +70,5 @@ std::string_view task_category_text(TaskCategory category);
 std::string_view lifecycle_text(Lifecycle lifecycle);
 std::optional<Lifecycle> lifecycle_from_text(std::string_view text);
 // "tracked", "ignored-repository", ..., "unavailable".
-std::string_view git_tracking_text(GitTracking tracking);
 
 }  // namespace vorlen::memory::source

@@ -6,6 +6,7 @@
 
 #include "memory/source/helpers/collisions.hpp"
 #include "memory/source/helpers/walk.hpp"
+#include "memory/tracking/main/classify_paths.hpp"
 
 namespace vorlen::memory::source {
 
@@ -17,8 +18,17 @@ DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_r
   const DiscoveryContext context{repository_root.native(), fs};
   DiscoveryResult result = walk_repository(context);
 
-  // Git classification belongs here, between the walk and the collision
-  // checks; until it runs every record keeps GitTracking::Unavailable.
+  // One Git pass over every discovered file; what it cannot classify stays
+  // GitTracking::Unavailable.
+  std::vector<std::string_view> paths;
+  paths.reserve(result.documents.size() + result.skill_files.size());
+  for (const auto& document : result.documents) paths.push_back(document.repository_relative_path);
+  for (const auto& file : result.skill_files) paths.push_back(file.repository_relative_path);
+  const std::vector<GitTracking> classes = tracking::classify_paths(repository_root, paths);
+  for (std::size_t i = 0; i < result.documents.size(); ++i) result.documents[i].git_tracking = classes[i];
+  for (std::size_t i = 0; i < result.skill_files.size(); ++i) {
+    result.skill_files[i].git_tracking = classes[result.documents.size() + i];
+  }
 
   append_collision_diagnostics(context.root, result);
 
