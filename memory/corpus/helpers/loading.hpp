@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,9 +15,16 @@ namespace vorlen::memory::corpus {
 
 using LoadedDocument = std::pair<CorpusDocument, std::vector<CorpusDiagnostic>>;
 
+// Reads, checks and parses one document; shares nothing with other calls.
+LoadedDocument load_document(source::DiscoveredDocument document);
+
 // The document without parsed structure, with the one diagnostic saying why.
 LoadedDocument failed_document(source::DiscoveredDocument document, std::uint8_t kind, std::string_view message);
 
 CorpusDiagnostic diagnostic(std::string_view path, std::uint8_t kind, std::string_view message);
+
+// The whole content of a regular file, opened without blocking; nothing for
+// anything else (a FIFO, a device, a directory) or on any failure.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path);
 
 }  // namespace vorlen::memory::corpus

@@ -1,0 +1,42 @@
+// Loading a discovered memory tree into the parsed corpus, in parallel on the work pool.
+#include "memory/corpus/main/load.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "memory/corpus/helpers/loading.hpp"
+#include "support/work_pool.hpp"
+
+namespace vorlen::memory::corpus {
+
+MemoryCorpus load(source::DiscoveryResult discovery) {
+  std::stable_sort(discovery.documents.begin(), discovery.documents.end(), [](const auto& a, const auto& b) {
+    return a.repository_relative_path < b.repository_relative_path;
+  });
+  std::stable_sort(discovery.skill_files.begin(), discovery.skill_files.end(), [](const auto& a, const auto& b) {
+    return a.repository_relative_path < b.repository_relative_path;
+  });
+  const auto by_path_then_kind = [](const auto& a, const auto& b) {
+    return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
+  };
+  std::stable_sort(discovery.diagnostics.begin(), discovery.diagnostics.end(), by_path_then_kind);
+
+  // Each slot is written by exactly one task, so the order of the input is
+  // kept whatever order the workers finish in.
+  std::vector<LoadedDocument> loaded(discovery.documents.size());
+  support::parallel_for(loaded.size(),
+                        [&](std::size_t i) { loaded[i] = load_document(std::move(discovery.documents[i])); });
+
+  MemoryCorpus corpus;
+  corpus.documents.reserve(loaded.size());
+  for (LoadedDocument& entry : loaded) {
+    corpus.documents.push_back(std::move(entry.first));
+    for (CorpusDiagnostic& d : entry.second) corpus.corpus_diagnostics.push_back(std::move(d));
+  }
+  std::stable_sort(corpus.corpus_diagnostics.begin(), corpus.corpus_diagnostics.end(), by_path_then_kind);
+  corpus.skill_files = std::move(discovery.skill_files);
+  corpus.discovery_diagnostics = std::move(discovery.diagnostics);
+  return corpus;
+}
+
+}  // namespace vorlen::memory::corpus
