@@ -2,18 +2,30 @@
 // convert the result or raise the engine's error.
 #include "native/extension/helpers/memory_bindings.hpp"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "bindings/converters.hpp"
 #include "bindings/guards.hpp"
 #include "bindings/values.hpp"
 #include "memory/engine/main/memory_relation_schema.hpp"
+#include "memory/engine/main/query_memory_index.hpp"
 #include "memory/engine/main/memory_schema.hpp"
 #include "memory/engine/main/memory_schema_sql.hpp"
 #include "native/extension/helpers/memory_conversion.hpp"
 #include "native/extension/helpers/signatures.hpp"
 
 namespace vorlen::native::extension {
+
+PyObject* memory_index_error(const memory::engine::MemoryIndexError& error) {
+  const std::string text = error.display();
+  // Paths are already shown lossily; SQLite's messages may quote any bytes.
+  bindings::Ref message =
+      bindings::Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  if (message) PyErr_SetObject(PyExc_RuntimeError, message.get());
+  return nullptr;
+}
 
 PyObject* memory_schema_sql(PyObject* module, PyObject*) {
   return bindings::guarded(module, [] { return bindings::to_text(memory::engine::memory_schema_sql()).release(); });
@@ -32,6 +44,25 @@ PyObject* memory_relation_schema(PyObject* module, PyObject* const* args, Py_ssi
     const auto relation = memory::engine::memory_relation_schema(name);
     if (!relation) return bindings::none().release();
     return memory_relation_schema_object(*relation).release();
+  });
+}
+
+PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return bindings::guarded(module, [&]() -> PyObject* {
+    PyObject* values[3];
+    if (!bindings::extract_arguments(memory_query_signature, args, nargsf, kwnames, values)) return nullptr;
+    std::string database_path;
+    if (!bindings::to_path(values[0], "database_path", database_path)) return nullptr;
+    // The text stays in the str object, which the caller holds for the call.
+    std::string_view sql;
+    if (!bindings::to_str(values[1], "sql", sql)) return nullptr;
+    std::uint64_t limit = 0;
+    if (!bindings::to_u64(values[2], "limit", limit)) return nullptr;
+    auto result = bindings::without_gil([&] {
+      return memory::engine::query_memory_index(std::move(database_path), sql, limit);
+    });
+    if (!result) return memory_index_error(result.error());
+    return memory_query_result_object(*result).release();
   });
 }
 

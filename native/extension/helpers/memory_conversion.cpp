@@ -1,6 +1,9 @@
 // Memory results as plain Python values: tuples of fixed length per record.
 #include "native/extension/helpers/memory_conversion.hpp"
 
+#include <string>
+#include <vector>
+
 #include "bindings/values.hpp"
 
 namespace vorlen::native::extension {
@@ -11,20 +14,130 @@ using bindings::to_int;
 using bindings::to_text;
 using bindings::tuple_map;
 using bindings::tuple_of;
+namespace engine = memory::engine;
+namespace query_value = memory::engine::query_value;
 
-Ref memory_schema_object(const memory::engine::MemorySchema& schema) {
-  Ref relations = tuple_map(schema.relations, [](const memory::engine::MemorySchemaRelation& relation) {
+namespace {
+
+// A cell that is no list or map.
+Ref scalar_object(const engine::MemoryQueryValue& value, PyObject* int_callable) {
+  struct Visitor {
+    PyObject* int_callable;
+    Ref operator()(const query_value::Null&) const { return bindings::none(); }
+    Ref operator()(bool flag) const { return to_flag(flag); }
+    Ref operator()(const query_value::Integer& integer) const {
+      Ref digits = to_text(integer.digits);
+      if (!digits) return {};
+      PyObject* arguments[] = {digits.get()};
+      return Ref::steal(PyObject_Vectorcall(int_callable, arguments, 1, nullptr));
+    }
+    Ref operator()(double real) const { return Ref::steal(PyFloat_FromDouble(real)); }
+    Ref operator()(const query_value::Text& text) const { return to_text(text.text); }
+    Ref operator()(const query_value::List&) const { return {}; }
+    Ref operator()(const query_value::Map&) const { return {}; }
+  };
+  return std::visit(Visitor{int_callable}, value.value);
+}
+
+bool is_container(const engine::MemoryQueryValue& value) {
+  return std::holds_alternative<query_value::List>(value.value) ||
+         std::holds_alternative<query_value::Map>(value.value);
+}
+
+std::size_t container_size(const engine::MemoryQueryValue& value) {
+  if (const auto* list = std::get_if<query_value::List>(&value.value)) return list->size();
+  return std::get<query_value::Map>(value.value).size();
+}
+
+Ref empty_container(const engine::MemoryQueryValue& value) {
+  if (const auto* list = std::get_if<query_value::List>(&value.value)) {
+    return Ref::steal(PyList_New(static_cast<Py_ssize_t>(list->size())));
+  }
+  return Ref::steal(PyDict_New());
+}
+
+// One list or map being filled: its source, the next item, and the object.
+struct Frame {
+  const engine::MemoryQueryValue* source;
+  std::size_t next;
+  Ref object;
+};
+
+// Puts item `index` of the frame's source into its object.
+bool store(Frame& frame, std::size_t index, Ref item) {
+  if (!item) return false;
+  if (std::holds_alternative<query_value::List>(frame.source->value)) {
+    return PyList_SetItem(frame.object.get(), static_cast<Py_ssize_t>(index), item.release()) == 0;
+  }
+  Ref key = to_text(std::get<query_value::Map>(frame.source->value)[index].first);
+  return key && PyDict_SetItem(frame.object.get(), key.get(), item.get()) == 0;
+}
+
+const engine::MemoryQueryValue& item_at(const Frame& frame, std::size_t index) {
+  if (const auto* list = std::get_if<query_value::List>(&frame.source->value)) return (*list)[index];
+  return std::get<query_value::Map>(frame.source->value)[index].second;
+}
+
+}  // namespace
+
+Ref memory_schema_object(const engine::MemorySchema& schema) {
+  Ref relations = tuple_map(schema.relations, [](const engine::MemorySchemaRelation& relation) {
     return tuple_of({to_text(relation.name), to_text(relation.kind), to_text(relation.description)});
   });
   return tuple_of({to_int(schema.schema_version), to_int(schema.parser_contract_version), relations});
 }
 
-Ref memory_relation_schema_object(const memory::engine::MemorySchemaRelation& relation) {
-  Ref columns = tuple_map(relation.columns, [](const memory::engine::MemorySchemaColumn& column) {
+Ref memory_relation_schema_object(const engine::MemorySchemaRelation& relation) {
+  Ref columns = tuple_map(relation.columns, [](const engine::MemorySchemaColumn& column) {
     return tuple_of({to_text(column.name), to_text(column.type), to_flag(column.nullable),
                      to_text(column.description)});
   });
   return tuple_of({to_text(relation.name), to_text(relation.kind), to_text(relation.description), columns});
+}
+
+Ref query_value_object(const engine::MemoryQueryValue& value, PyObject* int_callable) {
+  if (!is_container(value)) return scalar_object(value, int_callable);
+  // Lists and maps nest; fill them with a stack of the containers under way.
+  std::vector<Frame> stack;
+  stack.push_back(Frame{&value, 0, empty_container(value)});
+  if (!stack.back().object) return {};
+  for (;;) {
+    Frame& top = stack.back();
+    if (top.next == container_size(*top.source)) {
+      Ref done = std::move(top.object);
+      stack.pop_back();
+      if (stack.empty()) return done;
+      Frame& parent = stack.back();
+      if (!store(parent, parent.next, std::move(done))) return {};
+      ++parent.next;
+      continue;
+    }
+    const engine::MemoryQueryValue& item = item_at(top, top.next);
+    if (is_container(item)) {
+      Ref object = empty_container(item);
+      if (!object) return {};
+      stack.push_back(Frame{&item, 0, std::move(object)});
+      continue;
+    }
+    if (!store(top, top.next, scalar_object(item, int_callable))) return {};
+    ++top.next;
+  }
+}
+
+Ref memory_query_result_object(const engine::MemoryQueryResult& result) {
+  Ref builtins = Ref::steal(PyImport_ImportModule("builtins"));
+  if (!builtins) return {};
+  Ref int_callable = Ref::steal(PyObject_GetAttrString(builtins.get(), "int"));
+  if (!int_callable) return {};
+  Ref columns = tuple_map(result.columns, [](const std::string& name) { return to_text(name); });
+  if (!columns) return {};
+  Ref types = tuple_map(result.column_types, [](std::string_view name) { return to_text(name); });
+  if (!types) return {};
+  Ref rows = tuple_map(result.rows, [&](const std::vector<engine::MemoryQueryValue>& row) {
+    return tuple_map(row, [&](const engine::MemoryQueryValue& cell) { return query_value_object(cell, int_callable.get()); });
+  });
+  if (!rows) return {};
+  return tuple_of({columns, types, rows, to_flag(result.truncated)});
 }
 
 }  // namespace vorlen::native::extension

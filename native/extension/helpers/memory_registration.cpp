@@ -24,7 +24,7 @@ const FunctionSpec kMemoryFunctions[] = {
     FunctionSpec{memory_schema_sql_signature, nullptr, memory_schema_sql},
     FunctionSpec{memory_schema_signature, nullptr, memory_schema},
     FunctionSpec{memory_relation_schema_signature, memory_relation_schema},
-    VORLEN_PENDING(memory_query),
+    FunctionSpec{memory_query_signature, memory_query},
     VORLEN_PENDING(memory_graph),
 };
 

@@ -1,0 +1,43 @@
+// Index files on disk and snapshots of a directory for the query and sync tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace vorlen::memory::engine::testing {
+
+// A directory under the system's temporary directory, removed with its content.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes an index with the schema and `documents` task rows ("task:0000", ...).
+void write_index(const std::filesystem::path& path, int documents);
+
+// What must not change about a file: content digest, size, inode and times.
+struct FileState {
+  std::string sha256;
+  std::uint64_t size = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+FileState file_state(const std::filesystem::path& path);
+
+// Every entry below a directory with its file state (directories with an empty one).
+std::map<std::string, FileState> snapshot(const std::filesystem::path& directory);
+
+// The number of open file descriptors of this process.
+std::size_t open_descriptors();
+
+}  // namespace vorlen::memory::engine::testing
