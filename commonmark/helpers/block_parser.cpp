@@ -388,7 +388,10 @@ class BlockParser {
       while (i < line_.size() && is_space_or_tab(line_[i])) ++i;
       return i >= line_.size();
     };
-    if ((c == '*' || c == '-' || c == '+') && !scan_thematic_break(pos)) {
+    // A failed scan for a thematic break that began earlier on the line also fails from here
+    // when it stopped further on; so a line of many markers is scanned once, not per marker.
+    bool rule = thematic_break_kill_pos_ <= pos && scan_thematic_break(pos);
+    if ((c == '*' || c == '-' || c == '+') && !rule) {
       ++pos;
       char next = peek(pos);
       if (!(next == ' ' || next == '\t' || next == '\n')) return 0;
