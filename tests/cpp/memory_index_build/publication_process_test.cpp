@@ -8,7 +8,9 @@
 #include <chrono>
 #include <thread>
 
+#include "memory/engine/main/publish_discovery.hpp"
 #include "memory/engine/main/rebuild_memory_index.hpp"
+#include "memory/source/main/collect_memory_sources.hpp"
 #include "tests/cpp/memory_index_build/index_fixture.hpp"
 
 namespace vorlen::memory::engine {
@@ -128,12 +130,15 @@ TEST(PublicationProcesses, ChildKilledMidBuildLeavesOnlyItsTemporaryFile) {
 
 TEST(PublicationProcesses, TwoThreadsPublishingToOneTarget) {
   LargeRepository repo(40);
+  // Discovered once: what runs concurrently here is publication.
+  const source::DiscoveryResult discovery = source::collect_memory_sources(repo.tree.root());
   std::vector<std::string> failures(2);
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 5 && failures[t].empty(); ++round) {
-        failures[t] = rebuild_text(repo.tree.root(), repo.database);
+        auto published = publish_discovery(discovery, repo.database, false);
+        if (!published) failures[t] = published.error().display();
       }
     });
   }
