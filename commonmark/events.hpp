@@ -6,11 +6,26 @@
 // Leaves (`text`, `code`, `html`, `inline_html`, `footnote_reference`, `soft_break`,
 // `hard_break`, `rule`, `task_list_marker`) are single events.
 //
-// Dialect: CommonMark 0.31.2 with tables, strikethrough (one or two tildes), task-list markers
-// (`[ ]`, `[x]`, `[X]`), footnotes (`[^label]` references, `[^label]:` definitions), heading
-// attribute blocks, block-quote alerts and definition lists. Not recognised: smart
-// punctuation, front matter, math, superscript, subscript, wikilinks and extended autolinks
-// (only CommonMark's angle-bracket autolinks are links).
+// Dialect: CommonMark 0.31.2 with
+// - tables (GitHub style; the head row is the last line of a paragraph followed by a
+//   delimiter row with as many cells; rows run to a blank line or the start of another block);
+// - strikethrough with one or two tildes (opening and closing runs of equal length);
+// - task-list markers `[ ]`, `[x]`, `[X]` followed by whitespace at the start of an item's
+//   first paragraph (any other character between the brackets stays text);
+// - footnotes: `[^label]:` definitions (a container whose continuation lines are indented by
+//   four columns) and `[^label]` references, which are references only when a definition
+//   exists (otherwise plain text);
+// - heading attribute blocks: a trailing `{...}` of at least one `#id`, `.class` or
+//   `key=value` item, preceded by whitespace, on an ATX heading (before or after a closing
+//   sequence) or on the last line of a setext heading; `{}` and malformed blocks stay text;
+// - block-quote alerts: `[!NOTE]`, `[!TIP]`, `[!IMPORTANT]`, `[!WARNING]`, `[!CAUTION]` (any
+//   case) alone on the first line of a block quote; that line is consumed and gives no event;
+// - definition lists: a term line (the last line of a paragraph) followed by lines that begin
+//   with `:` and a space or tab; each such line opens a definition (a container like a list
+//   item); further terms after a blank line join the same list, which is then not tight.
+// Not recognised: smart punctuation, front matter, math, superscript, subscript, the older
+// footnote syntax, wikilinks and extended autolinks (only CommonMark's angle-bracket
+// autolinks are links).
 //
 // Byte ranges. Every event carries `start` and `end` (end exclusive), byte offsets into the
 // parsed text, with 0 <= start <= end <= text length, both on UTF-8 character boundaries. An
@@ -18,13 +33,15 @@
 // parent's.
 // - Blocks start at their first byte after any container prefix: the `>` of a block quote,
 //   the marker of a list item (and of the first item for a list), the first `#` of an ATX
-//   heading, the first non-blank byte of a paragraph, setext heading, table, HTML block or
-//   thematic break, the `[` of a footnote definition, the `:` of a definition. A code block
-//   starts at the start of its first line after the container prefix, so its fence or its
-//   indentation lies inside. Blocks end just after the line ending of their last non-blank
+//   heading, the first non-blank byte of a paragraph, setext heading, table, definition term
+//   or thematic break, the `[` of a footnote definition, the `:` of a definition. A code
+//   block or HTML block starts at the start of its first line after the container prefix, so
+//   a fence or indentation lies inside. Blocks end just after the line ending of their last non-blank
 //   line (for a setext heading, its underline; for a fenced code block, its closing fence),
 //   or at the end of the text when that line has no line ending. A block quote's lines that
-//   hold only `>` count as non-blank. Trailing blank lines are never inside a block.
+//   hold only `>` count as non-blank. Trailing blank lines are never inside a block, except
+//   the content lines of an unclosed fenced code block or an HTML block of kinds 1 to 5.
+//   A table's head covers the head row, a table row its line; a cell its trimmed content.
 // - Inline ranges are exact: a link or image from its `[` / `![` / `<` to just after its
 //   closing `)`, `]` or `>` (for a reference, the use site, never the definition); an inline
 //   code span including its backticks; emphasis, strong and strikethrough including their
@@ -43,6 +60,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -130,7 +148,7 @@ struct Event {
 class EventList {
  public:
   EventList() = default;
-  EventList(std::vector<Event> events, std::unique_ptr<char[]> storage)
+  EventList(std::vector<Event> events, std::unique_ptr<std::string> storage)
       : events_(std::move(events)), storage_(std::move(storage)) {}
   EventList(EventList&&) noexcept = default;
   EventList& operator=(EventList&&) noexcept = default;
@@ -145,7 +163,7 @@ class EventList {
 
  private:
   std::vector<Event> events_;
-  std::unique_ptr<char[]> storage_;
+  std::unique_ptr<std::string> storage_;  // heap-held, so moving the list keeps views valid
 };
 
 }  // namespace vorlen::commonmark

@@ -8,7 +8,8 @@ namespace vorlen::commonmark::helpers {
 
 std::size_t EventSink::store(std::string_view s) {
   std::size_t offset = pool_.size();
-  if (s.find('\0') == std::string_view::npos) {
+  if (s.empty()) return offset;
+  if (std::memchr(s.data(), 0, s.size()) == nullptr) {
     pool_.append(s);
   } else {
     for (char c : s) {
@@ -59,14 +60,21 @@ Event EventSink::start(Tag tag, std::uint64_t start, std::uint64_t end) const {
 }
 
 EventList EventSink::finish() {
-  auto storage = std::make_unique_for_overwrite<char[]>(pool_.size() + 1);
-  std::memcpy(storage.get(), pool_.data(), pool_.size());
+  auto storage = std::make_unique<std::string>(std::move(pool_));
+  const char* base = storage->data();
   for (std::size_t i = 0; i < events_.size(); ++i) {
     const Texts& t = texts_[i];
-    events_[i].text = std::string_view(storage.get() + t.text_offset, t.text_length);
-    events_[i].title = std::string_view(storage.get() + t.title_offset, t.title_length);
+    events_[i].text = std::string_view(base + t.text_offset, t.text_length);
+    events_[i].title = std::string_view(base + t.title_offset, t.title_length);
   }
+  texts_.clear();
   return EventList(std::move(events_), std::move(storage));
+}
+
+void EventSink::reserve_for(std::size_t length) {
+  events_.reserve(length / 12 + 16);
+  texts_.reserve(length / 12 + 16);
+  pool_.reserve(length + 16);
 }
 
 }  // namespace vorlen::commonmark::helpers

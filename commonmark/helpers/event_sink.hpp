@@ -20,6 +20,8 @@ class EventSink {
   std::size_t size() const { return events_.size(); }
   Event& at(std::size_t i) { return events_[i]; }
   EventList finish();
+  // Room for the events of a text of `length` bytes, to spare regrowth.
+  void reserve_for(std::size_t length);
 
  private:
   struct Texts {

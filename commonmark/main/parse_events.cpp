@@ -28,6 +28,7 @@ class Emitter {
       : text_(text), tree_(tree), inlines_(text, tree) {}
 
   EventList run() {
+    sink_.reserve_for(text_.size());
     struct Frame {
       std::uint32_t block;
       bool exiting;

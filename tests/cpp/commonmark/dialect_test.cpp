@@ -7,6 +7,7 @@
 #include "commonmark/parse_events.hpp"
 #include "event_invariants.hpp"
 #include "html_renderer.hpp"
+#include "support/work_pool.hpp"
 
 namespace vorlen::commonmark {
 namespace {
@@ -288,6 +289,23 @@ TEST(Robustness, EmptyAndWhitespaceInputs) {
     EventList events = parse_events(md);
     EXPECT_EQ(testing::check_event_invariants(md, events), "") << md;
   }
+}
+
+}  // namespace
+}  // namespace vorlen::commonmark
+
+namespace vorlen::commonmark {
+namespace {
+
+TEST(Concurrency, ParallelParsesGiveTheSameEvents) {
+  const std::string md =
+      "# T {#t}\n\n> [!NOTE]\n> a *b* [c](/d)\n\n- [x] e\n  1. f `g`\n\n| h | i |\n|---|---|\n"
+      "| j | k |\n\nTerm\n: def[^1]\n\n[^1]: note\n";
+  const std::string expected = testing::describe_events(md, parse_events(md));
+  std::vector<std::string> results(64);
+  support::parallel_for(results.size(),
+                        [&](std::size_t i) { results[i] = testing::describe_events(md, parse_events(md)); });
+  for (const std::string& r : results) EXPECT_EQ(r, expected);
 }
 
 }  // namespace

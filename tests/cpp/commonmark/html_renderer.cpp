@@ -1,6 +1,7 @@
 // Renders events as HTML the way the CommonMark reference renderer does, for comparing with the examples.
 #include "html_renderer.hpp"
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -9,6 +10,13 @@
 
 namespace vorlen::commonmark::testing {
 namespace {
+
+// Joins texts by appending (GCC 12 warns falsely on `"literal" + std::string`).
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
 
 void escape_html(std::string& out, std::string_view s) {
   for (char c : s) {
@@ -176,7 +184,8 @@ class Renderer {
         break;
       case Tag::heading:
         cr();
-        out() += "<h" + std::to_string(e.number);
+        out() += "<h";
+        out() += std::to_string(e.number);
         if (!e.text.empty()) {
           out() += " id=\"";
           escape_html(out(), e.text);
@@ -192,8 +201,7 @@ class Renderer {
       case Tag::block_quote:
         cr();
         if (e.alert != AlertKind::none) {
-          out() += std::string("<blockquote class=\"markdown-alert markdown-alert-") +
-                   alert_name(e.alert) + "\">\n";
+          out() += cat({"<blockquote class=\"markdown-alert markdown-alert-", alert_name(e.alert), "\">\n"});
         } else {
           out() += "<blockquote>\n";
         }
@@ -219,7 +227,13 @@ class Renderer {
       case Tag::list:
         cr();
         if (e.ordered) {
-          out() += e.number == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(e.number) + "\">\n";
+          if (e.number == 1) {
+            out() += "<ol>\n";
+          } else {
+            out() += "<ol start=\"";
+            out() += std::to_string(e.number);
+            out() += "\">\n";
+          }
         } else {
           out() += "<ul>\n";
         }
@@ -304,7 +318,11 @@ class Renderer {
         if (!tight) out() += "</p>\n";
         break;
       }
-      case Tag::heading: out() += "</h" + std::to_string(e.number) + ">\n"; break;
+      case Tag::heading:
+        out() += "</h";
+        out() += std::to_string(e.number);
+        out() += ">\n";
+        break;
       case Tag::block_quote:
         cr();
         out() += "</blockquote>\n";
@@ -378,16 +396,15 @@ class Renderer {
     std::size_t uses = ++uses_[key];
     std::string n = std::to_string(number);
     if (style_ == FootnoteStyle::examples) {
-      out() += "<sup class=\"footnote-ref\"><a href=\"#fn" + n + "\" id=\"fnref" + n + "\">" + n +
-               "</a></sup>";
+      out() += cat({"<sup class=\"footnote-ref\"><a href=\"#fn", n, "\" id=\"fnref", n, "\">", n, "</a></sup>"});
       return;
     }
     std::string id = "fnref-";
     escape_href(id, key);
-    if (uses > 1) id += "-" + std::to_string(uses);
+    if (uses > 1) id += cat({"-", std::to_string(uses)});
     out() += "<sup class=\"footnote-ref\"><a href=\"#fn-";
     escape_href(out(), key);
-    out() += "\" id=\"" + id + "\" data-footnote-ref>" + n + "</a></sup>";
+    out() += cat({"\" id=\"", id, "\" data-footnote-ref>", n, "</a></sup>"});
   }
 
   void finish_footnotes() {
@@ -398,29 +415,29 @@ class Renderer {
     for (std::size_t i = 0; i < order_.size(); ++i) {
       std::string n = std::to_string(i + 1);
       std::string content = footnotes_[order_[i]];
-      std::string backref = "<a href=\"#fnref" + n + "\" class=\"footnote-backref\">↩</a>";
+      std::string backref = cat({"<a href=\"#fnref", n, "\" class=\"footnote-backref\">↩</a>"});
       std::string label;
       escape_href(label, order_[i]);
       if (gfm) {
         backref.clear();
         for (std::size_t k = 1; k <= uses_[order_[i]]; ++k) {
-          std::string suffix = k > 1 ? "-" + std::to_string(k) : "";
+          std::string suffix = k > 1 ? cat({"-", std::to_string(k)}) : std::string();
           if (k > 1) backref += " ";
-          backref += "<a href=\"#fnref-" + label + suffix +
-                     "\" class=\"footnote-backref\" data-footnote-backref aria-label=\"Back to "
-                     "content\">↩" +
-                     (k > 1 ? "<sup class=\"footnote-ref\">" + std::to_string(k) + "</sup>" : "") +
-                     "</a>";
+          backref += cat({"<a href=\"#fnref-", label, suffix,
+                          "\" class=\"footnote-backref\" data-footnote-backref aria-label=\"Back to "
+                          "content\">↩"});
+          if (k > 1) backref += cat({"<sup class=\"footnote-ref\">", std::to_string(k), "</sup>"});
+          backref += "</a>";
         }
       }
       const std::string close_p = "</p>\n";
       if (content.size() >= close_p.size() &&
           content.compare(content.size() - close_p.size(), close_p.size(), close_p) == 0) {
-        content.insert(content.size() - close_p.size(), " " + backref);
+        content.insert(content.size() - close_p.size(), cat({" ", backref}));
       } else {
         content += backref + "\n";
       }
-      main_ += (gfm ? "<li id=\"fn-" + label : "<li id=\"fn" + n) + "\">\n" + content + "</li>\n";
+      main_ += cat({gfm ? "<li id=\"fn-" : "<li id=\"fn", gfm ? label : n, "\">\n", content, "</li>\n"});
     }
     main_ += "</ol>\n</section>\n";
   }
