@@ -180,16 +180,74 @@ std::vector<MarkdownHeading> extract(std::string_view text, Events events, const
   return out;
 }
 
-Preamble preamble(std::string_view text, std::span<const MarkdownHeading> headings) {
+SharedEvents shared_events(std::string_view text, Events events) {
+  SharedEvents shared;
+  shared.events = events;
+  // Every link reference and footnote definition holds "]:".
+  shared.definitions_possible = text.find("]:") != std::string_view::npos;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const commonmark::Event& e = events[i];
+    if (e.kind == EventKind::start) {
+      if (e.tag == Tag::heading) shared.headings.push_back({i, i, depth == 0});
+      ++depth;
+    } else if (e.kind == EventKind::end) {
+      if (depth > 0) --depth;
+      if (e.tag == Tag::heading && !shared.headings.empty()) shared.headings.back().end = i;
+    }
+  }
+  return shared;
+}
+
+namespace {
+
+// The plain text of text[start, end), from the shared events between two
+// event indices when both ends are top-level headings (or the text's ends),
+// else from a parse of the slice.
+//
+// Why the shared events serve: a top-level heading closes every block before
+// it and cannot continue one, so the blocks between two such headings are
+// exactly what the slice parses into; inline content differs only through
+// definitions, which the text then has none of; and plain text depends on
+// the events' texts, not their offsets.
+std::string slice_plain_text(std::string_view raw, const SharedEvents* shared, std::optional<std::size_t> from,
+                             std::optional<std::size_t> to) {
+  if (shared != nullptr && !shared->definitions_possible && from && to && *from <= *to) {
+    return text::plain_text(shared->events.subspan(*from, *to - *from));
+  }
+  return text::plain_text(raw);
+}
+
+Preamble build_preamble(std::string_view text, std::span<const MarkdownHeading> headings,
+                        const SharedEvents* shared) {
   const assembly::PreambleBounds bounds = assembly::preamble_bounds(headings, text.size());
   Preamble out;
   out.raw_markdown = std::string(unicode::valid_slice(text, bounds.start, bounds.end));
-  out.plain_text = text::plain_text(out.raw_markdown);
+  std::optional<std::size_t> from;
+  std::optional<std::size_t> to;
+  if (shared != nullptr && shared->headings.size() == headings.size()) {
+    from = 0;
+    to = shared->events.size();
+    // The same headings as preamble_bounds picks.
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+      if (headings[i].level != 1) continue;
+      from = shared->headings[i].top_level ? std::optional(shared->headings[i].end + 1) : std::nullopt;
+      break;
+    }
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+      if (headings[i].start_byte >= bounds.start && headings[i].level >= 2) {
+        to = shared->headings[i].top_level ? std::optional(shared->headings[i].start) : std::nullopt;
+        break;
+      }
+    }
+    if (out.raw_markdown.empty()) from = to = 0;
+  }
+  out.plain_text = slice_plain_text(out.raw_markdown, shared, from, to);
   return out;
 }
 
-std::vector<MarkdownSection> sections(std::string_view text, std::span<const MarkdownHeading> headings,
-                                      const LineIndex& lines) {
+std::vector<MarkdownSection> build_sections(std::string_view text, std::span<const MarkdownHeading> headings,
+                                            const LineIndex& lines, const SharedEvents* shared) {
   std::vector<MarkdownSection> out;
   const MarkdownHeading* title = nullptr;
   for (const MarkdownHeading& h : headings) {
@@ -198,21 +256,50 @@ std::vector<MarkdownSection> sections(std::string_view text, std::span<const Mar
       break;
     }
   }
+  const bool placed = shared != nullptr && shared->headings.size() == headings.size();
   for (std::size_t i = 0; i < headings.size(); ++i) {
     const MarkdownHeading& h = headings[i];
     if (&h == title) continue;
+    const bool last = i + 1 == headings.size();
     const std::uint64_t start = h.start_byte;
-    const std::uint64_t end = i + 1 < headings.size() ? headings[i + 1].start_byte : text.size();
+    const std::uint64_t end = last ? text.size() : headings[i + 1].start_byte;
     MarkdownSection s;
     s.heading_path = h.heading_path;
     s.raw_markdown = std::string(unicode::valid_slice(text, start, end));
-    s.plain_text = text::plain_text(s.raw_markdown);
+    std::optional<std::size_t> from;
+    std::optional<std::size_t> to;
+    if (placed && shared->headings[i].top_level && (last || shared->headings[i + 1].top_level)) {
+      from = shared->headings[i].start;
+      to = last ? shared->events.size() : shared->headings[i + 1].start;
+      if (s.raw_markdown.empty()) from = to = 0;
+    }
+    s.plain_text = slice_plain_text(s.raw_markdown, shared, from, to);
     s.ordinal = out.size() + 1;
     s.heading_ordinal = h.ordinal;
     set_span(s, lines.source_range(start, end));
     out.push_back(std::move(s));
   }
   return out;
+}
+
+}  // namespace
+
+Preamble preamble(std::string_view text, std::span<const MarkdownHeading> headings) {
+  return build_preamble(text, headings, nullptr);
+}
+
+Preamble preamble(std::string_view text, std::span<const MarkdownHeading> headings, const SharedEvents& shared) {
+  return build_preamble(text, headings, &shared);
+}
+
+std::vector<MarkdownSection> sections(std::string_view text, std::span<const MarkdownHeading> headings,
+                                      const LineIndex& lines) {
+  return build_sections(text, headings, lines, nullptr);
+}
+
+std::vector<MarkdownSection> sections(std::string_view text, std::span<const MarkdownHeading> headings,
+                                      const LineIndex& lines, const SharedEvents& shared) {
+  return build_sections(text, headings, lines, &shared);
 }
 
 }  // namespace vorlen::memory::markdown::headings

@@ -36,14 +36,36 @@ struct PhaseReading {
 };
 PhaseReading phase_reading(std::string_view text);
 
+// Where one heading's events lie in the document's event list.
+struct HeadingEvents {
+  std::size_t start = 0;  // index of its start event
+  std::size_t end = 0;    // index of its end event
+  bool top_level = false;  // inside no other element
+};
+
+// What lets a slice's plain text be read from the document's own events
+// instead of a parse of the slice: where each heading's events are, and
+// whether the text may hold link or footnote definitions, which a slice would
+// not see.
+struct SharedEvents {
+  Events events;
+  std::vector<HeadingEvents> headings;  // one per heading, in order
+  bool definitions_possible = true;
+};
+SharedEvents shared_events(std::string_view text, Events events);
+
 struct Preamble {
   std::string raw_markdown;
   std::string plain_text;
 };
 Preamble preamble(std::string_view text, std::span<const MarkdownHeading> headings);
+// The same, with plain text from the shared events where that gives what a parse of the slice would.
+Preamble preamble(std::string_view text, std::span<const MarkdownHeading> headings, const SharedEvents& shared);
 
 // One section per heading except the title, each up to the next heading.
 std::vector<MarkdownSection> sections(std::string_view text, std::span<const MarkdownHeading> headings,
                                       const LineIndex& lines);
+std::vector<MarkdownSection> sections(std::string_view text, std::span<const MarkdownHeading> headings,
+                                      const LineIndex& lines, const SharedEvents& shared);
 
 }  // namespace vorlen::memory::markdown::headings

@@ -15,8 +15,9 @@ namespace vorlen::memory::markdown {
 
 ParsedMarkdown parse(std::string_view text) {
   // The parser is deterministic, so every extractor reading this one event
-  // list sees what a parse of its own would give. Sections and the preamble
-  // are slices, parsed on their own as the plain-text rule requires.
+  // list sees what a parse of its own would give. The plain texts of the
+  // sections and the preamble are those of their slices parsed on their own;
+  // they are read from these events too where that gives the same text.
   const commonmark::EventList parsed = commonmark::parse_events(text);
   const auto events = parsed.events();
   const LineIndex lines(text);
@@ -28,10 +29,11 @@ ParsedMarkdown parse(std::string_view text) {
     if (!heading.text.empty()) out.title = heading.text;
     break;
   }
-  headings::Preamble preamble = headings::preamble(text, out.headings);
+  const headings::SharedEvents shared = headings::shared_events(text, events);
+  headings::Preamble preamble = headings::preamble(text, out.headings, shared);
   out.preamble_raw_markdown = std::move(preamble.raw_markdown);
   out.preamble_plain_text = std::move(preamble.plain_text);
-  out.sections = headings::sections(text, out.headings, lines);
+  out.sections = headings::sections(text, out.headings, lines, shared);
   out.list_items = lists::extract(text, events, lines);
   assembly::assign_sections(out.list_items, out.sections, assembly::preamble_bounds(out.headings, text.size()));
   out.code_blocks = blocks::extract(text, events, lines);

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "memory/markdown/helpers/text.hpp"
 #include "memory/markdown/main/parse.hpp"
 
 namespace vorlen::memory::markdown {
@@ -56,6 +57,41 @@ TEST(Parse, EverySpanLiesInsideTheTextOnArbitraryInput) {
       ADD_FAILURE() << "input: " << text;
       return;
     }
+  }
+}
+
+// Documents made of lines that end, start or continue blocks around headings.
+std::string random_document(std::mt19937_64& rng) {
+  static const std::vector<std::string> lines = {
+      "# Title",   "## Section",   "### Deeper",  "Setext",       "===",          "---",        "- item",
+      "  - nested", "> quote",     "> ## Quoted heading", "- ## Item heading", "```",  "~~~ py",  "    code",
+      "| a | b |", "|---|---|",    "| c | d |",   "Term",         ": definition", "[x]: /url",  "[^1]: note",
+      "text [x] and [^1]",         "",            "",             "<div>",        "</div>",     "<!--",
+      "-->",       "1. one",       "   # Indented heading",       "\t# Tab",    "para line",  "***",
+      "# Attr {#id .c}",           "[[w]] #t http://a.io",        "#",            "> [!NOTE]",  "lazy line",
+      "  continued",               "- [ ] box",   "   ",          "#### Four\r",
+  };
+  std::string out;
+  const std::size_t count = rng() % 30;
+  // Half the documents hold no definitions, so that their slices' texts come from the shared events.
+  const bool definitions = rng() % 2 == 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& line = lines[rng() % lines.size()];
+    if (!definitions && line.find("]:") != std::string::npos) continue;
+    out += line;
+    out += rng() % 8 == 0 ? "\r\n" : "\n";
+  }
+  if (rng() % 4 == 0 && !out.empty()) out.pop_back();
+  return out;
+}
+
+TEST(Parse, SliceTextsFromSharedEventsEqualThoseOfSlicesParsedAlone) {
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = random_document(rng);
+    const ParsedMarkdown p = parse(text);
+    ASSERT_EQ(p.preamble_plain_text, text::plain_text(p.preamble_raw_markdown)) << text;
+    for (const MarkdownSection& s : p.sections) ASSERT_EQ(s.plain_text, text::plain_text(s.raw_markdown)) << text;
   }
 }
 
