@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""Differential harness: our strict parse against ast.parse of every installed CPython 3.7 to 3.13.
+
+For every corpus (the standard library of each installed interpreter, the version-gated
+snippet table, a rejection corpus of CPython's own syntax-test snippets and of standard-library
+files with one token deleted) and every target 3.7 to 3.13, the driver's verdict must equal the
+verdict of that target's interpreter. Disagreements that the rulings allow are recognised by
+rule and counted: resource failures of CPython, a leading byte-order mark, Unicode table
+versions, and the nesting limit. Every other disagreement is listed and makes the run fail.
+
+Usage: run_differential.py --driver PATH [--jobs N] [--only stdlib,snippets,rejection,mutants]
+"""
+import argparse
+import concurrent.futures
+import io
+import os
+import random
+import re
+import subprocess
+import sys
+import tokenize
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import gated_snippets  # noqa: E402
+
+TARGETS = list(range(7, 14))
+NESTING_TEXT = "Source is too deeply nested"
+
+
+def find_interpreters(root):
+    found = {}
+    if not os.path.isdir(root):
+        return found
+    for name in os.listdir(root):
+        m = re.fullmatch(r"3\.(\d+)\.(\d+)", name)
+        if not m:
+            continue
+        minor = int(m.group(1))
+        exe = os.path.join(root, name, "bin", "python")
+        if minor in TARGETS and os.path.exists(exe):
+            found[minor] = (os.path.join(root, name), exe)
+    return found
+
+
+def decode_source(data):
+    """The text CPython reads from a file, or None when it cannot be decoded."""
+    try:
+        encoding, _ = tokenize.detect_encoding(io.BytesIO(data).readline)
+        return data.decode(encoding)
+    except (SyntaxError, UnicodeDecodeError, LookupError):
+        return None
+
+
+def records(items):
+    out = bytearray()
+    for name, text in items:
+        data = text.encode("utf-8", "surrogatepass")
+        out += name.encode("utf-8") + b"\n" + str(len(data)).encode() + b"\n" + data
+    return bytes(out)
+
+
+def run_batch(cmd, items):
+    proc = subprocess.run(cmd, input=records(items), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if proc.returncode != 0:
+        raise RuntimeError("%s failed: %s" % (cmd[0], proc.stderr.decode("utf-8", "replace")[-2000:]))
+    return proc.stdout.decode("utf-8", "replace").splitlines()
+
+
+def chunks(items, size):
+    for i in range(0, len(items), size):
+        yield items[i:i + size]
+
+
+def oracle_verdicts(interpreters, corpus, pool, chunk_size):
+    """{minor: {name: (status, detail)}} with status ok, reject or resource."""
+    worker = os.path.join(HERE, "oracle_worker.py")
+    futures = {}
+    for minor, (_, exe) in interpreters.items():
+        for part in chunks(corpus, chunk_size):
+            futures[pool.submit(run_batch, [exe, "-X", "utf8", worker], part)] = minor
+    result = {minor: {} for minor in interpreters}
+    for future in concurrent.futures.as_completed(futures):
+        minor = futures[future]
+        for line in future.result():
+            fields = line.split("\t")
+            result[minor][fields[0]] = (fields[1], "\t".join(fields[2:]))
+    return result
+
+
+def our_verdicts(driver, corpus, pool, chunk_size, targets):
+    """{minor: {name: (status, detail)}} with status ok or reject."""
+    cmd = [driver, "--records"]
+    for minor in targets:
+        cmd += ["--target", "3.%d" % minor]
+    futures = [pool.submit(run_batch, cmd, part) for part in chunks(corpus, chunk_size)]
+    result = {minor: {} for minor in targets}
+    for future in futures:
+        for line in future.result():
+            fields = line.split("\t")
+            minor = int(fields[1].split(".")[1])
+            status = "ok" if fields[2] == "ok" else "reject"
+            result[minor][fields[0]] = (status, "\t".join(fields[3:]))
+    return result
+
+
+NON_ASCII_NAME = re.compile(r"[^\x00-\x7f]")
+
+
+def allowed_reason(text, ours, theirs):
+    """Why a disagreement is allowed by the rulings, or None."""
+    if theirs[0] == "resource":
+        return "resource failure of CPython"
+    if theirs[0] == "internal" and ours[0] == "ok":
+        return "CPython raised an error other than SyntaxError (no rejection)"
+    if ours[0] == "reject" and NESTING_TEXT in ours[1]:
+        return "nesting limit"
+    if text.startswith("\ufeff"):
+        return "byte-order mark"
+    unicode_words = ("character", "identifier", "unicode", "Unicode", "name")
+    if ("\\N{" in text or NON_ASCII_NAME.search(text)) and (
+            any(w in ours[1] for w in unicode_words) or any(w in theirs[1] for w in unicode_words)):
+        return "Unicode table version"
+    return None
+
+
+class Tally:
+    def __init__(self, label):
+        self.label = label
+        self.agree = 0
+        self.agree_accept = 0
+        self.allowed = {}
+        self.disagreements = []
+
+    def add(self, name, minor, text, ours, theirs):
+        if (ours[0] == "ok") == (theirs[0] == "ok") and theirs[0] not in ("resource", "internal"):
+            self.agree += 1
+            if ours[0] == "ok":
+                self.agree_accept += 1
+            return
+        reason = allowed_reason(text, ours, theirs)
+        if reason:
+            self.allowed[reason] = self.allowed.get(reason, 0) + 1
+        else:
+            self.disagreements.append((name, minor, ours, theirs))
+
+    def report(self, limit):
+        allowed = sum(self.allowed.values())
+        print("%s: %d agreements (%d accepted, %d rejected), %d allowed disagreements, %d other disagreements"
+              % (self.label, self.agree, self.agree_accept, self.agree - self.agree_accept, allowed,
+                 len(self.disagreements)))
+        for reason, count in sorted(self.allowed.items()):
+            print("    allowed: %s: %d" % (reason, count))
+        for name, minor, ours, theirs in self.disagreements[:limit]:
+            print("    DISAGREE 3.%d %s\n        ours:   %s %s\n        cpython: %s %s"
+                  % (minor, name, ours[0], ours[1], theirs[0], theirs[1]))
+        if len(self.disagreements) > limit:
+            print("    ... %d more" % (len(self.disagreements) - limit))
+
+
+def compare(label, corpus, ours, theirs, targets):
+    tally = Tally(label)
+    texts = dict(corpus)
+    for minor in targets:
+        if minor not in theirs:
+            continue
+        for name, _ in corpus:
+            o = ours[minor].get(name)
+            t = theirs[minor].get(name)
+            if o is None or t is None:
+                tally.disagreements.append((name, minor, o or ("missing", ""), t or ("missing", "")))
+                continue
+            tally.add(name, minor, texts[name], o, t)
+    return tally
+
+
+def stdlib_corpus(prefix, minor):
+    root = os.path.join(prefix, "lib", "python3.%d" % minor)
+    corpus = []
+    undecodable = 0
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames[:] = sorted(d for d in dirnames if d not in ("site-packages", "__pycache__"))
+        for f in sorted(filenames):
+            if not f.endswith(".py"):
+                continue
+            path = os.path.join(dirpath, f)
+            with open(path, "rb") as fh:
+                text = decode_source(fh.read())
+            if text is None:
+                undecodable += 1
+                continue
+            corpus.append(("3.%d:%s" % (minor, os.path.relpath(path, root)), text))
+    return corpus, undecodable
+
+
+# Calls whose string arguments are snippets in CPython's syntax tests.
+SNIPPET_CALLS = re.compile(r"syntax|error|raise|valid|compile|parse|exec|eval|check", re.I)
+
+
+def test_snippets(prefix, minor, reference_exe):
+    """String snippets of CPython's syntax tests of one version: doctest examples and the string
+    arguments of the tests' checking calls. Extracted with the reference interpreter's ast."""
+    root = os.path.join(prefix, "lib", "python3.%d" % minor, "test")
+    files = []
+    for name in ("test_syntax.py", "test_grammar.py", "test_exceptions.py", "test_fstring.py",
+                 "test_patma.py", "test_positional_only_arg.py", "test_named_expressions.py",
+                 "test_type_params.py", "test_type_aliases.py", "test_unpack_ex.py", "test_genexps.py",
+                 "test_string_literals.py", "test_eof.py", "test_flufl.py", "test_keywordonlyarg.py",
+                 "test_with.py", "test_except_star.py", "test_decorators.py", "test_tokenize.py",
+                 "test_ast.py", "test_unparse.py", "test_future.py", "test_global.py", "test_coroutines.py"):
+        path = os.path.join(root, name)
+        if not os.path.exists(path):
+            path = os.path.join(root, name[:-3], "__init__.py")
+        if os.path.exists(path):
+            files.append(path)
+    extractor = os.path.join(HERE, "extract_snippets.py")
+    proc = subprocess.run([reference_exe, extractor] + files, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if proc.returncode != 0:
+        raise RuntimeError(proc.stderr.decode("utf-8", "replace"))
+    import json
+    snippets = json.loads(proc.stdout.decode("utf-8"))
+    return snippets
+
+
+def mutants(corpus, count, seed):
+    """Standard-library sources with one token deleted."""
+    rng = random.Random(seed)
+    small = [(n, t) for n, t in corpus if len(t) < 20000]
+    out = []
+    while small and len(out) < count:
+        name, text = rng.choice(small)
+        try:
+            tokens = [t for t in tokenize.generate_tokens(io.StringIO(text).readline)
+                      if t.type not in (tokenize.NL, tokenize.COMMENT, tokenize.ENDMARKER, tokenize.DEDENT)]
+        except (tokenize.TokenError, SyntaxError, IndentationError):
+            continue
+        if not tokens:
+            continue
+        tok = rng.choice(tokens)
+        lines = text.splitlines(keepends=True)
+        (sl, sc), (el, ec) = tok.start, tok.end
+        if sl != el or sl > len(lines):
+            continue
+        line = lines[sl - 1]
+        lines[sl - 1] = line[:sc] + line[ec:]
+        out.append(("mutant%d:%s@%d:%d" % (len(out), name, sl, sc), "".join(lines)))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--driver", required=True, help="path of the vorlen_pyparse driver")
+    ap.add_argument("--pythons", default=os.path.expanduser("~/.pyenv/versions"))
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    ap.add_argument("--only", default="snippets,stdlib,rejection,mutants")
+    ap.add_argument("--mutants", type=int, default=3000)
+    ap.add_argument("--show", type=int, default=40, help="disagreements listed per corpus")
+    args = ap.parse_args()
+
+    interpreters = find_interpreters(args.pythons)
+    if not interpreters:
+        print("no CPython 3.7 to 3.13 found under", args.pythons)
+        return 2
+    print("interpreters: " + ", ".join("3.%d" % m for m in sorted(interpreters)))
+    parts = set(args.only.split(","))
+    failed = False
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        if "snippets" in parts:
+            failed |= check_gated_snippets(args, interpreters, pool)
+
+        stdlib = []
+        if parts & {"stdlib", "mutants"}:
+            for minor in sorted(interpreters):
+                corpus, undecodable = stdlib_corpus(interpreters[minor][0], minor)
+                stdlib.extend(corpus)
+                if undecodable:
+                    print("3.%d standard library: %d files cannot be decoded and are skipped" % (minor, undecodable))
+        if "stdlib" in parts:
+            theirs = oracle_verdicts(interpreters, stdlib, pool, 150)
+            ours = our_verdicts(args.driver, stdlib, pool, 400, TARGETS)
+            tally = compare("standard libraries (%d files x %d targets)" % (len(stdlib), len(interpreters)),
+                            stdlib, ours, theirs, TARGETS)
+            tally.report(args.show)
+            failed |= bool(tally.disagreements)
+
+        if "rejection" in parts:
+            reference = interpreters[max(interpreters)][1]
+            snippets = {}
+            for minor in sorted(interpreters):
+                for text in test_snippets(interpreters[minor][0], minor, reference):
+                    snippets.setdefault(text, "snippet%d" % len(snippets))
+            corpus = [(name, text) for text, name in snippets.items()]
+            theirs = oracle_verdicts(interpreters, corpus, pool, 2000)
+            ours = our_verdicts(args.driver, corpus, pool, 2000, TARGETS)
+            tally = compare("syntax-test snippets (%d snippets x %d targets)" % (len(corpus), len(interpreters)),
+                            corpus, ours, theirs, TARGETS)
+            show_snippets(tally, dict(corpus), args.show)
+            failed |= bool(tally.disagreements)
+
+        if "mutants" in parts:
+            corpus = mutants(stdlib, args.mutants, 1234)
+            theirs = oracle_verdicts(interpreters, corpus, pool, 200)
+            ours = our_verdicts(args.driver, corpus, pool, 400, TARGETS)
+            tally = compare("token-deleted sources (%d files x %d targets)" % (len(corpus), len(interpreters)),
+                            corpus, ours, theirs, TARGETS)
+            tally.report(args.show)
+            failed |= bool(tally.disagreements)
+    return 1 if failed else 0
+
+
+def show_snippets(tally, texts, limit):
+    tally.report(0)
+    shown = 0
+    for name, minor, ours, theirs in tally.disagreements:
+        if shown >= limit:
+            print("    ... %d more" % (len(tally.disagreements) - shown))
+            break
+        print("    DISAGREE 3.%d %r\n        ours:   %s %s\n        cpython: %s %s"
+              % (minor, texts[name][:300], ours[0], ours[1], theirs[0], theirs[1]))
+        shown += 1
+
+
+def check_gated_snippets(args, interpreters, pool):
+    """The version-gate table: each row's first accepting version, checked against the
+    interpreters (3.7 to 3.13) and against the driver for every target including 3.14."""
+    rows = gated_snippets.ROWS
+    corpus = [("gate%d" % i, row[0]) for i, row in enumerate(rows)]
+    theirs = oracle_verdicts(interpreters, corpus, pool, 1000)
+    ours = our_verdicts(args.driver, corpus, pool, 1000, TARGETS + [14])
+    table_errors = []
+    mismatches = []
+    for i, row in enumerate(rows):
+        text, first = row[0], row[1]
+        last = row[2] if len(row) > 2 else None
+        name = "gate%d" % i
+
+        def expected(minor):
+            if isinstance(first, (set, frozenset)):
+                return minor in first
+            return first is not None and first <= minor and (last is None or minor <= last)
+
+        for minor in sorted(interpreters):
+            status = theirs[minor][name][0]
+            if status != "resource" and (status == "ok") != expected(minor):
+                table_errors.append((text, minor, theirs[minor][name]))
+        for minor in TARGETS + [14]:
+            if (ours[minor][name][0] == "ok") != expected(minor):
+                mismatches.append((text, minor, ours[minor][name]))
+    print("version-gate table: %d rows x %d targets, %d table rows contradicted by CPython, %d mismatches"
+          % (len(rows), len(TARGETS) + 1, len(table_errors), len(mismatches)))
+    for text, minor, verdict in table_errors[:args.show]:
+        print("    TABLE 3.%d %r: cpython %s %s" % (minor, text, verdict[0], verdict[1]))
+    for text, minor, verdict in mismatches[:args.show]:
+        print("    GATE 3.%d %r: ours %s %s" % (minor, text, verdict[0], verdict[1]))
+    return bool(table_errors or mismatches)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
