@@ -164,7 +164,12 @@ TEST(Publication, ConsecutivePublicationsTakeConsecutiveCounterValues) {
   ASSERT_EQ(second.paths(FaultyOperations::Rename).size(), 1u);
   EXPECT_EQ(counter_of(second.paths(FaultyOperations::Rename)[0]),
             counter_of(first.paths(FaultyOperations::Rename)[0]) + 1);
-  // The directory is flushed after the rename.
+  // The temporary database reaches the disk before the rename, the directory after it.
+  ASSERT_GE(first.calls.size(), 3u);
+  const auto& tail = first.calls;
+  EXPECT_EQ(tail[tail.size() - 3].kind, FaultyOperations::FlushFile);
+  EXPECT_EQ(tail[tail.size() - 3].path, tail[tail.size() - 2].path);
+  EXPECT_EQ(tail[tail.size() - 2].kind, FaultyOperations::Rename);
   EXPECT_EQ(first.calls.back().kind, FaultyOperations::FlushDirectory);
   EXPECT_EQ(first.calls.back().path, (repo.dir / "index").native());
 }
