@@ -30,13 +30,59 @@ struct ActiveItem {
   ListItemKind kind = ListItemKind::Unordered;
 };
 
+// Where an item's source ends once trailing white space is removed. Items
+// close in the order of their ends, and a nested item often ends where its
+// parent does, so the last scan is remembered: a scan back from a later end
+// that reaches the previous end carries on from where that one stopped, and
+// each byte is looked at once.
+class TrimmedEnds {
+ public:
+  explicit TrimmedEnds(std::string_view text) : text_(text) {}
+
+  std::uint64_t of(std::uint64_t start, std::uint64_t end) {
+    std::uint64_t at = end;
+    bool exact = false;  // `at` is where the trailing white space begins, whatever the start
+    bool jumped = false;
+    while (true) {
+      if (has_last_ && !jumped && at == last_end_) {
+        jumped = true;
+        at = last_at_;
+        if (last_exact_) {
+          exact = true;
+          break;
+        }
+        continue;
+      }
+      if (at <= start) break;
+      const unicode::Decoded d = unicode::decode_before(text_, at);
+      if (!d.valid || !unicode::is_white_space(d.code_point)) {
+        exact = true;
+        break;
+      }
+      at -= d.length;
+    }
+    has_last_ = true;
+    last_end_ = end;
+    last_at_ = at;
+    last_exact_ = exact || at == 0;
+    return std::max(at, start);
+  }
+
+ private:
+  std::string_view text_;
+  bool has_last_ = false;
+  std::uint64_t last_end_ = 0;
+  std::uint64_t last_at_ = 0;  // all white space from here to last_end_
+  bool last_exact_ = false;    // and a non-space character, or the text's start, just before
+};
+
 bool is_white_space_at(std::string_view text, std::size_t at, std::size_t& length) {
   const unicode::Decoded d = unicode::decode(text, at);
   length = d.length;
   return d.valid && unicode::is_white_space(d.code_point);
 }
 
-MarkdownListItem build(std::string_view text, ActiveItem&& active, const LineIndex& lines) {
+MarkdownListItem build(std::string_view text, ActiveItem&& active, const LineIndex& lines, TrimmedEnds& ends) {
   MarkdownListItem item;
   item.ordinal = active.ordinal;
   item.parent_ordinal = active.parent_ordinal;
@@ -44,7 +90,6 @@ MarkdownListItem build(std::string_view text, ActiveItem&& active, const LineInd
   item.nesting_depth = active.nesting_depth;
   item.ordered_number = active.ordered_number;
   const std::string_view raw = unicode::valid_slice(text, active.start, active.end);
-  item.raw_markdown = std::string(unicode::trim_end(raw));
 
   const std::optional<Checkbox> box = checkbox(raw);
   std::string_view plain = unicode::trim(active.text);
@@ -61,6 +106,8 @@ MarkdownListItem build(std::string_view text, ActiveItem&& active, const LineInd
   if (item.leading_key) item.relationship_kind = relationship_kind_from_key(*item.leading_key);
   item.source_line = lines.line_number(active.start);
   set_span(item, lines.source_range(active.start, active.end));
+  // An invalid slice is an empty source, which ends where the item starts.
+  item.raw_end_byte = raw.empty() ? item.start_byte : ends.of(active.start, active.end);
   return item;
 }
 
@@ -100,6 +147,10 @@ std::optional<Checkbox> checkbox(std::string_view raw) {
   return box;
 }
 
+std::string_view raw_markdown(std::string_view source, const MarkdownListItem& item) {
+  return unicode::valid_slice(source, item.start_byte, item.raw_end_byte);
+}
+
 std::optional<std::string> leading_key(std::string_view plain_text) {
   const std::size_t colon = plain_text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
@@ -120,6 +171,7 @@ std::vector<MarkdownListItem> extract(std::string_view text, std::span<const com
   std::vector<ListContext> lists;
   std::vector<ActiveItem> items;
   std::uint64_t next_ordinal = 1;
+  TrimmedEnds ends(text);
   for (const commonmark::Event& e : events) {
     switch (e.kind) {
       case EventKind::start:
@@ -148,7 +200,7 @@ std::vector<MarkdownListItem> extract(std::string_view text, std::span<const com
         if (e.tag == Tag::list) {
           if (!lists.empty()) lists.pop_back();
         } else if (e.tag == Tag::item && !items.empty()) {
-          out.push_back(build(text, std::move(items.back()), lines));
+          out.push_back(build(text, std::move(items.back()), lines, ends));
           items.pop_back();
         }
         break;

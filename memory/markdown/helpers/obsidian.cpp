@@ -22,8 +22,11 @@ class Mask {
     if (start < end) std::memset(bits_.data() + start, 1, end - start);
   }
   bool operator[](std::size_t at) const { return bits_[at] != 0; }
-  bool any(std::size_t start, std::size_t end) const {
-    return std::memchr(bits_.data() + start, 1, end - start) != nullptr;
+  // The first masked position at or after `from`, or the size when there is none.
+  std::size_t next(std::size_t from) const {
+    if (from >= bits_.size()) return bits_.size();
+    const void* found = std::memchr(bits_.data() + from, 1, bits_.size() - from);
+    return found == nullptr ? bits_.size() : static_cast<std::size_t>(static_cast<const char*>(found) - bits_.data());
   }
 
  private:
@@ -84,6 +87,12 @@ bool previous_character_is(std::string_view text, std::size_t at, std::string_vi
 }
 
 void scan_wikilinks(std::string_view text, const LineIndex& lines, Mask& mask, std::vector<MarkdownLink>& out) {
+  // Where the last failed search for "]]" was stopped (a line break, a masked
+  // byte or the end). A later opening whose content starts at or before it
+  // would search the same bytes and stop there too, so it fails at once;
+  // without this, a long line of "[" takes quadratic time.
+  std::size_t stopped_at = 0;
+  bool stopped = false;
   std::size_t i = 0;
   while (i + 1 < text.size()) {
     std::size_t content_start = 0;
@@ -98,8 +107,13 @@ void scan_wikilinks(std::string_view text, const LineIndex& lines, Mask& mask, s
       ++i;
       continue;
     }
+    if (stopped && content_start <= stopped_at) {
+      ++i;
+      continue;
+    }
     std::size_t close = std::string_view::npos;
-    for (std::size_t k = content_start; k < text.size(); ++k) {
+    std::size_t k = content_start;
+    for (; k < text.size(); ++k) {
       if (text[k] == ']' && k + 1 < text.size() && text[k + 1] == ']') {
         close = k;
         break;
@@ -107,6 +121,8 @@ void scan_wikilinks(std::string_view text, const LineIndex& lines, Mask& mask, s
       if (text[k] == '\n' || text[k] == '\r' || mask[k]) break;
     }
     if (close == std::string_view::npos) {
+      stopped = true;
+      stopped_at = k;
       ++i;
       continue;
     }
@@ -159,20 +175,43 @@ bool ends_url(char32_t c) {
 }
 
 void scan_urls(std::string_view text, const LineIndex& lines, const Mask& mask, std::vector<MarkdownLink>& out) {
+  // Several URLs can start inside one run of text without a terminator, and
+  // all of them end where the run does; the run's end, its end without
+  // trailing punctuation and the next masked byte are found once per run,
+  // so the scan stays linear.
+  std::size_t run_start = 0;
+  std::size_t run_end = 0;
+  std::size_t run_trimmed = 0;
+  bool have_run = false;
+  std::size_t next_masked = 0;
+  bool have_masked = false;
   // "h" is ASCII, so every place it appears is a character position.
   for (std::size_t p = text.find("http"); p != std::string_view::npos; p = text.find("http", p + 1)) {
     if (text.size() - p < 7 || mask[p]) continue;
     const std::string_view at = text.substr(p);
     if (!(at.starts_with("https://") || at.starts_with("http://"))) continue;
     if (previous_character_is(text, p, "-/_")) continue;
-    std::size_t end = p;
-    while (end < text.size()) {
-      const unicode::Decoded d = unicode::decode(text, end);
-      if (d.valid && ends_url(d.code_point)) break;
-      end += d.length;
+    if (!have_run || p >= run_end || p < run_start) {
+      std::size_t end = p;
+      while (end < text.size()) {
+        const unicode::Decoded d = unicode::decode(text, end);
+        if (d.valid && ends_url(d.code_point)) break;
+        end += d.length;
+      }
+      std::size_t trimmed = end;
+      while (trimmed > p && std::string_view(",.!:;?").find(text[trimmed - 1]) != std::string_view::npos) --trimmed;
+      have_run = true;
+      run_start = p;
+      run_end = end;
+      run_trimmed = trimmed;
     }
-    while (end > p && std::string_view(",.!:;?").find(text[end - 1]) != std::string_view::npos) --end;
-    if (end == p || mask.any(p, end)) continue;
+    // The URL starts with a letter, so trailing punctuation never reaches back past p.
+    const std::size_t end = std::max(run_trimmed, p);
+    if (!have_masked || next_masked < p) {
+      next_masked = mask.next(p);
+      have_masked = true;
+    }
+    if (end == p || next_masked < end) continue;
     MarkdownLink link;
     link.syntax_kind = LinkSyntaxKind::ExternalUrl;
     link.target = std::string(text.substr(p, end - p));

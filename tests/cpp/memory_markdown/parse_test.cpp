@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
 
 #include "memory/markdown/helpers/text.hpp"
 #include "memory/markdown/main/parse.hpp"
@@ -53,6 +54,14 @@ TEST(Parse, EverySpanLiesInsideTheTextOnArbitraryInput) {
     for (const auto& r : p.links) expect_inside(r, text.size(), lines);
     for (const auto& r : p.tags) expect_inside(r, text.size(), lines);
     for (std::size_t i = 0; i < p.links.size(); ++i) ASSERT_EQ(p.links[i].ordinal, i + 1);
+    for (const auto& item : p.list_items) {
+      const std::string_view raw = std::string_view(text).substr(item.start_byte, item.end_byte - item.start_byte);
+      std::size_t end = raw.size();
+      while (end > 0 && std::string_view(" \t\n\r\v\f").find(raw[end - 1]) != std::string_view::npos) --end;
+      if (text.find('\xC3') == std::string::npos && text.find('\xF0') == std::string::npos) {
+        ASSERT_EQ(item.raw_end_byte, item.start_byte + end) << text;
+      }
+    }
     if (HasFailure()) {
       ADD_FAILURE() << "input: " << text;
       return;
