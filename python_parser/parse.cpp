@@ -36,7 +36,7 @@ ParseResult parse(std::string_view source, const ParseOptions& options) {
   }
 
   detail::TokenizerOutput tokens;
-  detail::tokenize(text, begin, limit, tokens);
+  detail::tokenize(text, begin, limit, tokens, detail::normalise_version(options.major, options.minor).minor);
   result.tokens = std::move(tokens.tokens);
   result.comments = std::move(tokens.comments);
   for (Problem& p : tokens.errors) result.syntax_errors.push_back(std::move(p));

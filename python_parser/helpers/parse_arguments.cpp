@@ -24,6 +24,7 @@ Arg* Parser::parameter(bool lambda, bool star_annotation) {
   advance();
   Arg* a = arena_.make<Arg>();
   a->name = identifier(name);
+  if (!bindable(a->name.name, a->name.range)) return nullptr;
   a->annotation = nullptr;
   a->range = Range{name.start, name.end};
   if (!lambda && at(TokenKind::Colon)) {

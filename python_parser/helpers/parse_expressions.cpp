@@ -140,6 +140,7 @@ Expr* Parser::walrus() {
   advance();
   const Token op = tok();
   require(8, name.start, op.end, "assignment expressions");
+  if (!bindable(identifier(name).name, Range{name.start, name.end})) return nullptr;
   advance();
   Expr* value = expression();
   if (!value) return nullptr;
@@ -154,6 +155,7 @@ Expr* Parser::walrus() {
 Expr* Parser::check_walrus_position(Expr* e) {
   if (!at(TokenKind::ColonEqual)) return e;
   if (version_.minor == 8 && e->is<Name>()) {
+    if (!bindable(e->as<Name>()->id, e->range)) return nullptr;
     advance();
     Expr* value = expression();
     if (!value) return nullptr;
@@ -819,6 +821,18 @@ Expr* Parser::braced() {
   return s;
 }
 
+bool Parser::unique_keyword(std::size_t from, const Identifier& name) {
+  if (version_.at_least(9)) return true;
+  // 3.7 and 3.8 refused a repeated keyword while building the tree.
+  for (std::size_t i = from; i < keywords_.size(); ++i) {
+    if (keywords_[i]->arg.present() && keywords_[i]->arg.name == name.name) {
+      fail(name.range.start, name.range.end, "keyword argument repeated");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Parser::call_arguments(CallArgs& out, bool allow_generator) {
   const Token open = tok();
   Nest nest(*this, open.start);
@@ -857,6 +871,7 @@ bool Parser::call_arguments(CallArgs& out, bool allow_generator) {
       if (!v) return false;
       Keyword* k = arena_.make<Keyword>();
       k->arg = identifier(first);
+      if (!bindable(k->arg.name, k->arg.range) || !unique_keyword(keywords_from, k->arg)) return false;
       k->value = v;
       k->range = Range{first.start, v->outer.end};
       keywords_.push_back(k);
@@ -893,6 +908,7 @@ bool Parser::call_arguments(CallArgs& out, bool allow_generator) {
           if (!v) return false;
           Keyword* k = arena_.make<Keyword>();
           k->arg = Identifier{e->as<Name>()->id, e->range};
+          if (!bindable(k->arg.name, k->arg.range) || !unique_keyword(keywords_from, k->arg)) return false;
           k->value = v;
           k->range = Range{e->outer.start, v->outer.end};
           keywords_.push_back(k);

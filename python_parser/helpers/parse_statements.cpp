@@ -209,7 +209,7 @@ Stmt* Parser::expression_statement() {
       }
       return fail(first->range.start, first->range.end, "illegal target for annotation");
     }
-    first->ctx = ExprContext::Store;
+    if (!validate_target(first, TargetMode::Single)) return nullptr;
     advance();
     Expr* annotation = expression();
     if (!annotation) return nullptr;
@@ -237,7 +237,7 @@ Stmt* Parser::expression_statement() {
       return fail(first->range.start, first->range.end,
                   std::string("'") + expression_name(first) + "' is an illegal expression for augmented assignment");
     }
-    first->ctx = ExprContext::Store;
+    if (!validate_target(first, TargetMode::Single)) return nullptr;
     advance();
     Expr* value = yield_or_star_expressions();
     if (!value) return nullptr;
@@ -327,6 +327,7 @@ Stmt* Parser::function_def(std::uint32_t decorator_start, std::size_t decorators
   advance();  // def
   if (!at(TokenKind::Name)) return fail_expected("function name");
   const Identifier name = identifier(tok());
+  if (!bindable(name.name, name.range)) return nullptr;
   advance();
   List<TypeParam*> type_params;
   if (at(TokenKind::LSqb) && !this->type_params(type_params)) return nullptr;
@@ -380,6 +381,7 @@ Stmt* Parser::class_def(std::uint32_t decorator_start, std::size_t decorators_ma
   advance();  // class
   if (!at(TokenKind::Name)) return fail_expected("class name");
   const Identifier name = identifier(tok());
+  if (!bindable(name.name, name.range)) return nullptr;
   advance();
   List<TypeParam*> type_params;
   if (at(TokenKind::LSqb) && !this->type_params(type_params)) return nullptr;
@@ -637,6 +639,7 @@ Stmt* Parser::try_statement() {
       } else if (eat(TokenKind::KwAs)) {
         if (!at(TokenKind::Name)) return fail_expected("name after 'as'");
         name = identifier(tok());
+        if (!bindable(name.name, name.range)) return nullptr;
         advance();
       }
     } else if (star) {
@@ -789,9 +792,11 @@ Stmt* Parser::import_statement() {
     Alias* a = arena_.make<Alias>();
     const std::uint32_t name_start = tok().start;
     if (!dotted_name(a->name, end)) return nullptr;
+    if (!at(TokenKind::KwAs) && !bindable(a->name, Range{name_start, end})) return nullptr;
     if (eat(TokenKind::KwAs)) {
       if (!at(TokenKind::Name)) return fail_expected("name after 'as'");
       a->asname = identifier(tok());
+      if (!bindable(a->asname.name, a->asname.range)) return nullptr;
       end = tok().end;
       advance();
     }
@@ -843,9 +848,11 @@ Stmt* Parser::from_import_statement() {
       a->name = identifier(n).name;
       end = n.end;
       advance();
+      if (!at(TokenKind::KwAs) && !bindable(a->name, Range{n.start, n.end})) return nullptr;
       if (eat(TokenKind::KwAs)) {
         if (!at(TokenKind::Name)) return fail_expected("name after 'as'");
         a->asname = identifier(tok());
+        if (!bindable(a->asname.name, a->asname.range)) return nullptr;
         end = tok().end;
         advance();
       }

@@ -143,6 +143,8 @@ class Parser {
     return node;
   }
   Identifier identifier(const Token& t);
+  // 3.7 and 3.8 refused binding `__debug__` while building the tree; false after failing.
+  bool bindable(std::string_view name, Range range);
   Name* name_node(const Token& t, ExprContext ctx = ExprContext::Load);
 
   // ---- statements (parse_statements.cpp) ------------------------------------------------
@@ -218,6 +220,7 @@ class Parser {
     bool bare_generator = false;
   };
   bool call_arguments(CallArgs& out, bool allow_generator);
+  bool unique_keyword(std::size_t from, const Identifier& name);
 
   // ---- parameters and type parameters (parse_arguments.cpp) ------------------------------
   Arguments* parameters(TokenKind closing, bool lambda);

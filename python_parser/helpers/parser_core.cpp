@@ -125,6 +125,12 @@ Identifier Parser::identifier(const Token& t) {
   return id;
 }
 
+bool Parser::bindable(std::string_view name, Range range) {
+  if (version_.at_least(9) || name != "__debug__") return true;
+  fail(range.start, range.end, "cannot assign to __debug__");
+  return false;
+}
+
 Name* Parser::name_node(const Token& t, ExprContext ctx) {
   Name* n = make_expr<Name>(Range{t.start, t.end});
   n->id = identifier(t).name;

@@ -71,7 +71,13 @@ bool Parser::validate_target(Expr* root, TargetMode mode) {
     Expr* e = pop_item();
     switch (e->kind) {
       case ExprKind::Name:
+        if (mode != TargetMode::Del && !bindable(e->as<Name>()->id, e->range)) return false;
+        e->ctx = ctx;
+        continue;
       case ExprKind::Attribute:
+        if (mode != TargetMode::Del && !bindable(e->as<Attribute>()->attr.name, e->range)) return false;
+        e->ctx = ctx;
+        continue;
       case ExprKind::Subscript:
         e->ctx = ctx;
         continue;

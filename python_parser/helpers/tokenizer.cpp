@@ -142,8 +142,14 @@ struct Bracket {
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out)
-      : s_(source.data()), limit_(limit), truncated_(limit < source.size()), pos_(begin), out_(out) {
+  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
+            bool continuation_at_end)
+      : s_(source.data()),
+        limit_(limit),
+        truncated_(limit < source.size()),
+        continuation_at_end_(continuation_at_end),
+        pos_(begin),
+        out_(out) {
     indents_.push_back(0);
     alt_indents_.push_back(0);
     line_start_ = begin;
@@ -261,6 +267,10 @@ class Tokenizer {
       if (nl == 0) {
         if (eof(pos_ + 1)) {
           if (truncated_) return stop_at_limit();
+          if (continuation_at_end_) {
+            ++pos_;
+            return;
+          }
           return error(pos_, pos_ + 1, "unexpected end of file after line continuation");
         }
         return error(pos_, pos_ + 1, "unexpected character after line continuation character");
@@ -269,6 +279,7 @@ class Tokenizer {
       line_start_ = pos_;
       if (eof(pos_)) {
         if (truncated_) return stop_at_limit();
+        if (continuation_at_end_) return;
         return error(start, start + 1, "unexpected end of file after line continuation");
       }
       return;
@@ -311,6 +322,7 @@ class Tokenizer {
             stop_at_limit();
             return false;
           }
+          if (continuation_at_end_) return true;
           error(pos_ - 1 - nl, pos_ - nl, "unexpected end of file after line continuation");
           return false;
         }
@@ -903,6 +915,7 @@ class Tokenizer {
   const char* s_;
   const std::uint32_t limit_;
   const bool truncated_;
+  const bool continuation_at_end_;
   std::uint32_t pos_;
   std::uint32_t line_start_ = 0;
   TokenizerOutput& out_;
@@ -918,8 +931,9 @@ class Tokenizer {
 
 }  // namespace
 
-void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out) {
-  Tokenizer(source, begin, limit, out).run();
+void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
+              int minor) {
+  Tokenizer(source, begin, limit, out, minor <= 7).run();
 }
 
 bool is_string_prefix(std::string_view prefix) {

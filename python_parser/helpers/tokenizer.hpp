@@ -27,7 +27,10 @@ struct TokenizerOutput {
 // is less than the source length the text beyond it is unreadable (a NUL or ill-formed
 // UTF-8, already reported by the caller): the tokens then end with an Error token at
 // `limit` and no further error is reported for the cut.
-void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out);
+// `minor` is the target's 3.x minor, for the one rule that changed: 3.7 took a line
+// continuation right before the end of the source.
+void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
+              int minor = 13);
 
 // Whether the bytes form one of the prefixes that make a quote start a string literal.
 bool is_string_prefix(std::string_view prefix);

@@ -27,6 +27,7 @@ import gated_snippets  # noqa: E402
 
 TARGETS = list(range(7, 14))
 NESTING_TEXT = "Source is too deeply nested"
+SHOW_ALLOWED = False
 
 
 def find_interpreters(root):
@@ -118,7 +119,7 @@ def allowed_reason(text, ours, theirs):
         return "nesting limit"
     if text.startswith("\ufeff"):
         return "byte-order mark"
-    unicode_words = ("character", "identifier", "unicode", "Unicode", "name")
+    unicode_words = ("character", "identifier", "Unicode", "unicode")
     if ("\\N{" in text or NON_ASCII_NAME.search(text)) and (
             any(w in ours[1] for w in unicode_words) or any(w in theirs[1] for w in unicode_words)):
         return "Unicode table version"
@@ -131,6 +132,7 @@ class Tally:
         self.agree = 0
         self.agree_accept = 0
         self.allowed = {}
+        self.allowed_examples = {}
         self.disagreements = []
 
     def add(self, name, minor, text, ours, theirs):
@@ -142,6 +144,7 @@ class Tally:
         reason = allowed_reason(text, ours, theirs)
         if reason:
             self.allowed[reason] = self.allowed.get(reason, 0) + 1
+            self.allowed_examples.setdefault(reason, []).append((name, minor, ours, theirs))
         else:
             self.disagreements.append((name, minor, ours, theirs))
 
@@ -152,6 +155,10 @@ class Tally:
                  len(self.disagreements)))
         for reason, count in sorted(self.allowed.items()):
             print("    allowed: %s: %d" % (reason, count))
+            if SHOW_ALLOWED:
+                for name, minor, ours, theirs in self.allowed_examples[reason][:limit]:
+                    print("        3.%d %s: ours %s %s; cpython %s %s" % (minor, name, ours[0], ours[1], theirs[0],
+                                                                         theirs[1]))
         for name, minor, ours, theirs in self.disagreements[:limit]:
             print("    DISAGREE 3.%d %s\n        ours:   %s %s\n        cpython: %s %s"
                   % (minor, name, ours[0], ours[1], theirs[0], theirs[1]))
@@ -203,17 +210,11 @@ def test_snippets(prefix, minor, reference_exe):
     arguments of the tests' checking calls. Extracted with the reference interpreter's ast."""
     root = os.path.join(prefix, "lib", "python3.%d" % minor, "test")
     files = []
-    for name in ("test_syntax.py", "test_grammar.py", "test_exceptions.py", "test_fstring.py",
-                 "test_patma.py", "test_positional_only_arg.py", "test_named_expressions.py",
-                 "test_type_params.py", "test_type_aliases.py", "test_unpack_ex.py", "test_genexps.py",
-                 "test_string_literals.py", "test_eof.py", "test_flufl.py", "test_keywordonlyarg.py",
-                 "test_with.py", "test_except_star.py", "test_decorators.py", "test_tokenize.py",
-                 "test_ast.py", "test_unparse.py", "test_future.py", "test_global.py", "test_coroutines.py"):
-        path = os.path.join(root, name)
-        if not os.path.exists(path):
-            path = os.path.join(root, name[:-3], "__init__.py")
-        if os.path.exists(path):
-            files.append(path)
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames.sort()
+        for name in sorted(filenames):
+            if name.startswith("test_") and name.endswith(".py"):
+                files.append(os.path.join(dirpath, name))
     extractor = os.path.join(HERE, "extract_snippets.py")
     proc = subprocess.run([reference_exe, extractor] + files, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if proc.returncode != 0:
@@ -256,7 +257,10 @@ def main():
     ap.add_argument("--only", default="snippets,stdlib,rejection,mutants")
     ap.add_argument("--mutants", type=int, default=3000)
     ap.add_argument("--show", type=int, default=40, help="disagreements listed per corpus")
+    ap.add_argument("--show-allowed", action="store_true", help="list allowed disagreements too")
     args = ap.parse_args()
+    global SHOW_ALLOWED
+    SHOW_ALLOWED = args.show_allowed
 
     interpreters = find_interpreters(args.pythons)
     if not interpreters:
@@ -287,9 +291,19 @@ def main():
         if "rejection" in parts:
             reference = interpreters[max(interpreters)][1]
             snippets = {}
-            for minor in sorted(interpreters):
-                for text in test_snippets(interpreters[minor][0], minor, reference):
+            unencodable = 0
+            extracted = pool.map(lambda m: test_snippets(interpreters[m][0], m, reference), sorted(interpreters))
+            for texts in extracted:
+                for text in texts:
+                    try:
+                        text.encode("utf-8")
+                    except UnicodeEncodeError:
+                        # Lone surrogates: no UTF-8 source, outside what a parse is given.
+                        unencodable += 1
+                        continue
                     snippets.setdefault(text, "snippet%d" % len(snippets))
+            if unencodable:
+                print("syntax-test snippets: %d holding lone surrogates skipped" % unencodable)
             corpus = [(name, text) for text, name in snippets.items()]
             theirs = oracle_verdicts(interpreters, corpus, pool, 2000)
             ours = our_verdicts(args.driver, corpus, pool, 2000, TARGETS)
@@ -310,7 +324,9 @@ def main():
 
 
 def show_snippets(tally, texts, limit):
-    tally.report(0)
+    for reason, examples in tally.allowed_examples.items():
+        tally.allowed_examples[reason] = [(repr(texts[n][:120]), m, o, t) for n, m, o, t in examples]
+    tally.report(0 if not SHOW_ALLOWED else limit)
     shown = 0
     for name, minor, ours, theirs in tally.disagreements:
         if shown >= limit:
