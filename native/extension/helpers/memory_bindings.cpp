@@ -3,20 +3,47 @@
 #include "native/extension/helpers/memory_bindings.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "bindings/converters.hpp"
 #include "bindings/guards.hpp"
 #include "bindings/values.hpp"
+#include "memory/engine/main/check_memory.hpp"
 #include "memory/engine/main/memory_relation_schema.hpp"
 #include "memory/engine/main/query_memory_index.hpp"
+#include "memory/engine/main/rebuild_memory_index.hpp"
+#include "memory/engine/main/sync_memory_index.hpp"
 #include "memory/engine/main/memory_schema.hpp"
 #include "memory/engine/main/memory_schema_sql.hpp"
 #include "native/extension/helpers/memory_conversion.hpp"
 #include "native/extension/helpers/signatures.hpp"
 
 namespace vorlen::native::extension {
+namespace {
+
+// A function of (repository_root, database_path): the engine runs without the
+// interpreter lock, the result is converted with it.
+template <typename Engine, typename Convert>
+PyObject* tree_and_database(PyObject* module, const bindings::Signature& signature, PyObject* const* args,
+                            Py_ssize_t nargsf, PyObject* kwnames, Engine engine, Convert convert) {
+  return bindings::guarded(module, [&]() -> PyObject* {
+    PyObject* values[2];
+    if (!bindings::extract_arguments(signature, args, nargsf, kwnames, values)) return nullptr;
+    std::string repository_root;
+    if (!bindings::to_path(values[0], "repository_root", repository_root)) return nullptr;
+    std::string database_path;
+    if (!bindings::to_path(values[1], "database_path", database_path)) return nullptr;
+    auto result = bindings::without_gil([&] {
+      return engine(std::filesystem::path(std::move(repository_root)), std::filesystem::path(std::move(database_path)));
+    });
+    if (!result) return memory_index_error(result.error());
+    return convert(*result).release();
+  });
+}
+
+}  // namespace
 
 PyObject* memory_index_error(const memory::engine::MemoryIndexError& error) {
   const std::string text = error.display();
@@ -45,6 +72,21 @@ PyObject* memory_relation_schema(PyObject* module, PyObject* const* args, Py_ssi
     if (!relation) return bindings::none().release();
     return memory_relation_schema_object(*relation).release();
   });
+}
+
+PyObject* memory_rebuild(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return tree_and_database(module, memory_rebuild_signature, args, nargsf, kwnames,
+                           memory::engine::rebuild_memory_index, index_summary_object);
+}
+
+PyObject* memory_check(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return tree_and_database(module, memory_check_signature, args, nargsf, kwnames, memory::engine::check_memory,
+                           memory_check_result_object);
+}
+
+PyObject* memory_sync(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return tree_and_database(module, memory_sync_signature, args, nargsf, kwnames, memory::engine::sync_memory_index,
+                           sync_summary_object);
 }
 
 PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {

@@ -9,6 +9,9 @@ namespace vorlen::native::extension {
 PyObject* memory_schema_sql(PyObject* module, PyObject* unused);
 PyObject* memory_schema(PyObject* module, PyObject* unused);
 PyObject* memory_relation_schema(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* memory_rebuild(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* memory_check(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* memory_sync(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 
 // Sets RuntimeError with the error's display text as its only argument and

@@ -1,6 +1,7 @@
 // Memory results as plain Python values: tuples of fixed length per record.
 #include "native/extension/helpers/memory_conversion.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace engine = memory::engine;
 namespace query_value = memory::engine::query_value;
 
 namespace {
+
+Ref optional_int(const std::optional<std::uint64_t>& value) { return value ? to_int(*value) : bindings::none(); }
 
 // A cell that is no list or map.
 Ref scalar_object(const engine::MemoryQueryValue& value, PyObject* int_callable) {
@@ -93,6 +96,30 @@ Ref memory_relation_schema_object(const engine::MemorySchemaRelation& relation) 
                      to_text(column.description)});
   });
   return tuple_of({to_text(relation.name), to_text(relation.kind), to_text(relation.description), columns});
+}
+
+Ref index_summary_object(const engine::IndexSummary& s) {
+  return tuple_of({to_int(s.documents), to_int(s.sections), to_int(s.list_items), to_int(s.links), to_int(s.tags),
+                   to_int(s.skill_files), to_int(s.discovery_diagnostics), to_int(s.corpus_diagnostics),
+                   to_int(s.graph_diagnostics)});
+}
+
+Ref memory_diagnostic_object(const engine::MemoryDiagnostic& d) {
+  return tuple_of({to_text(d.code), to_text(d.path), optional_int(d.line), optional_int(d.column),
+                   to_text(d.message), to_text(d.remediation)});
+}
+
+Ref memory_check_result_object(const engine::MemoryCheckResult& result) {
+  Ref diagnostics = tuple_map(result.diagnostics, memory_diagnostic_object);
+  if (!diagnostics) return {};
+  Ref counts = result.counts ? index_summary_object(*result.counts) : bindings::none();
+  return tuple_of({diagnostics, counts});
+}
+
+Ref sync_summary_object(const engine::SyncSummary& s) {
+  return tuple_of({to_int(s.added), to_int(s.changed), to_int(s.moved), to_int(s.removed), to_int(s.unchanged),
+                   to_flag(s.rebuilt), to_flag(s.sources_changed), to_int(s.documents), to_int(s.sections),
+                   to_int(s.links)});
 }
 
 Ref query_value_object(const engine::MemoryQueryValue& value, PyObject* int_callable) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "bindings/ref.hpp"
+#include "memory/engine/models/index_summary.hpp"
+#include "memory/engine/models/memory_diagnostic.hpp"
 #include "memory/engine/models/memory_query_result.hpp"
 #include "memory/engine/models/memory_schema.hpp"
+#include "memory/engine/models/sync_summary.hpp"
 
 namespace vorlen::native::extension {
 
@@ -12,6 +15,20 @@ bindings::Ref memory_schema_object(const memory::engine::MemorySchema& schema);
 
 // (name, kind, description, ((column, type, nullable, description), ...)).
 bindings::Ref memory_relation_schema_object(const memory::engine::MemorySchemaRelation& relation);
+
+// The nine counts handed to Python: documents, sections, list_items, links,
+// tags, skill_files and the three diagnostic counts.
+bindings::Ref index_summary_object(const memory::engine::IndexSummary& summary);
+
+// (code, path, line or None, column or None, message, remediation).
+bindings::Ref memory_diagnostic_object(const memory::engine::MemoryDiagnostic& diagnostic);
+
+// (diagnostics, nine counts or None); the diagnostics are converted first.
+bindings::Ref memory_check_result_object(const memory::engine::MemoryCheckResult& result);
+
+// (added, changed, moved, removed, unchanged, rebuilt, sources_changed,
+// documents, sections, links).
+bindings::Ref sync_summary_object(const memory::engine::SyncSummary& summary);
 
 // One cell: None, a bool, an int made by calling `int_callable` with the
 // digits, a float, a str, a list, or a dict (a blob's {"$type", "hex"}).

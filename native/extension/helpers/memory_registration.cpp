@@ -16,10 +16,10 @@ using bindings::not_implemented;
 const FunctionSpec kMemoryFunctions[] = {
     VORLEN_PENDING(memory_dependency_probe),
     VORLEN_PENDING(memory_summary),
-    VORLEN_PENDING(memory_rebuild),
-    VORLEN_PENDING(memory_check),
+    FunctionSpec{memory_rebuild_signature, memory_rebuild},
+    FunctionSpec{memory_check_signature, memory_check},
     VORLEN_PENDING(memory_archive),
-    VORLEN_PENDING(memory_sync),
+    FunctionSpec{memory_sync_signature, memory_sync},
     VORLEN_PENDING(memory_overview),
     FunctionSpec{memory_schema_sql_signature, nullptr, memory_schema_sql},
     FunctionSpec{memory_schema_signature, nullptr, memory_schema},

@@ -29,10 +29,39 @@ TemporaryDirectory::~TemporaryDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+void write_file(const std::filesystem::path& path, std::string_view content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("write " + path.string());
+}
+
+std::string stamp(int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "20250101T000000_%06dZ", n % 1000000);
+  return text;
+}
+
+std::string task_path(std::string_view lifecycle, int n, std::string_view slug) {
+  return ".ai/tasks/" + std::string(lifecycle) + "/" + stamp(n) + "__FEAT-" + std::string(slug) + ".md";
+}
+
+std::string note_path(int n, std::string_view slug) {
+  return ".ai/knowledge/repo/notes/" + stamp(n) + "__NOTE-" + std::string(slug) + ".md";
+}
+
+std::string skill_path(std::string_view bundle, std::string_view relative) {
+  return ".ai/knowledge/repo/skills/" + std::string(bundle) + "/" + std::string(relative);
+}
+
 void write_index(const std::filesystem::path& path, int documents) {
   auto opened = sqlite::Connection::open(path.string(), sqlite::kOpenReadWriteCreate);
   if (!opened) throw std::runtime_error("open: " + opened.error().message);
   sqlite::Connection connection = std::move(opened).value();
+  // One transaction, unsynced: the tests need the file, not its durability.
+  if (auto begun = connection.exec("PRAGMA synchronous = OFF; BEGIN;"); !begun) {
+    throw std::runtime_error(begun.error().message);
+  }
   if (auto created = create_memory_schema(connection); !created) throw std::runtime_error(created.error().display());
   {
   auto insert = connection.prepare(
@@ -48,6 +77,7 @@ void write_index(const std::filesystem::path& path, int documents) {
     if (auto ran = insert->run(); !ran) throw std::runtime_error(ran.error().message);
   }
   }
+  if (auto committed = connection.exec("COMMIT;"); !committed) throw std::runtime_error(committed.error().message);
   if (auto closed = connection.close(); !closed) throw std::runtime_error(closed.error().message);
 }
 

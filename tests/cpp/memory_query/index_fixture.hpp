@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace vorlen::memory::engine::testing {
 
@@ -20,6 +21,17 @@ class TemporaryDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// Writes the file, creating its missing parent directories.
+void write_file(const std::filesystem::path& path, std::string_view content);
+
+// A valid creation timestamp, distinct for each n below 10^6.
+std::string stamp(int n);
+
+// Paths of canonical sources below `.ai`, relative to the repository root.
+std::string task_path(std::string_view lifecycle, int n, std::string_view slug);
+std::string note_path(int n, std::string_view slug);
+std::string skill_path(std::string_view bundle, std::string_view relative = "SKILL.md");
 
 // Writes an index with the schema and `documents` task rows ("task:0000", ...).
 void write_index(const std::filesystem::path& path, int documents);
