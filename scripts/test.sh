@@ -23,3 +23,8 @@ for venv in "$venv312" "$venv313"; do
   echo "-- $("$venv/bin/python" --version)"
   (cd "$ROOT" && "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python)
 done
+
+echo "== Differential harnesses"
+"$venv313/bin/python" "$ROOT/tests/differential/facts_shape/compare_syntax_nodes.py" --target 3.13
+"$venv313/bin/python" "$ROOT/tests/differential/facts_shape/compare_parents.py" \
+  "$BUILD/debug/tests/differential/facts_shape/dump_shape_parents" --target 3.13

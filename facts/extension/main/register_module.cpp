@@ -4,7 +4,8 @@
 #include "bindings/ref.hpp"
 #include "bindings/registration.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
-#include "facts/extension/helpers/gateway/program.hpp"
+#include "facts/extension/helpers/gateway/program_type.hpp"
+#include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
 #include "facts/snapshot/bindings/snapshot_bindings.hpp"
 
@@ -20,21 +21,21 @@ namespace g = gateway;
 const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(annotation_facts),
     FunctionSpec{g::backend_version_signature, nullptr, g::backend_version},
-    VORLEN_PENDING(check_syntax),
+    FunctionSpec{g::check_syntax_signature, g::check_syntax},
     VORLEN_PENDING(dataclass_facts),
     VORLEN_PENDING(project_facts),
-    VORLEN_PENDING(list_syntax_nodes),
+    FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
     VORLEN_PENDING(comment_facts),
     VORLEN_PENDING(evaluate_rule_call_facts),
     VORLEN_PENDING(function_contract_facts),
-    VORLEN_PENDING(function_facts),
+    FunctionSpec{g::function_facts_signature, g::function_facts},
     FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},
-    VORLEN_PENDING(parameter_mutation_facts),
+    FunctionSpec{g::parameter_mutation_facts_signature, g::parameter_mutation_facts},
     VORLEN_PENDING(module_declaration_facts),
     VORLEN_PENDING(outer_state_mutation_facts),
-    VORLEN_PENDING(extract_fact_rows),
-    VORLEN_PENDING(parse_program),
-    VORLEN_PENDING(parse_programs),
+    FunctionSpec{g::extract_fact_rows_signature, g::extract_fact_rows},
+    FunctionSpec{g::parse_program_signature, g::parse_program},
+    FunctionSpec{g::parse_programs_signature, g::parse_programs},
     VORLEN_PENDING(reference_facts),
     VORLEN_PENDING(test_function_facts),
     VORLEN_PENDING(test_module_facts),
@@ -45,7 +46,7 @@ const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(named_call_facts),
     VORLEN_PENDING(local_call_edge_facts),
     VORLEN_PENDING(comparison_facts),
-    VORLEN_PENDING(parameter_mutation_occurrence_facts),
+    FunctionSpec{g::parameter_mutation_occurrence_facts_signature, g::parameter_mutation_occurrence_facts},
     FunctionSpec{g::walk_python_files_signature, snapshot::bindings::walk_python_files},
     FunctionSpec{g::hash_source_files_signature, snapshot::bindings::hash_source_files},
     FunctionSpec{g::observe_repository_stats_signature, snapshot::bindings::observe_repository_stats},

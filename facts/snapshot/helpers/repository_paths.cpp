@@ -17,7 +17,7 @@ std::string compose(const std::vector<std::string_view>& components, std::size_t
   std::string path;
   for (std::size_t i = 0; i < count; ++i) {
     if (components[i] == "/") {
-      path = "/";
+      path.assign(1, '/');
       continue;
     }
     if (!path.empty() && path.back() != '/') path.push_back('/');

@@ -1,33 +1,64 @@
-// The ProgramHandle record and its Python class.
+// The ProgramHandle record: one strictly parsed module with its once-only row caches.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
+#include <vector>
 
-#include "bindings/python.hpp"
+#include "facts/extension/helpers/gateway/families.hpp"
+#include "facts/facts/models.hpp"
+#include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
+#include "support/once_cell.hpp"
+#include "support/result.hpp"
 
 namespace vorlen::facts::extension::gateway {
 
-// One parsed Python module kept for repeated fact extraction. Nothing in it
-// changes after creation.
-struct ProgramHandle {
-  std::string source;
-  positions::LineIndex line_index;
-  std::uint8_t major = 0;
-  std::uint8_t minor = 0;
+// One cell per row group, each filled at most once by its extractor.
+struct FactRowCache {
+  support::OnceCell<FunctionMetricRows> function_metrics;
+  support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
+  support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
 };
 
-// The Python class, made once per process on first use; a borrowed reference,
-// or null with an exception set.
-PyObject* program_handle_type();
+class ProgramHandle {
+ public:
+  static support::Result<std::unique_ptr<ProgramHandle>, parsing::ParseFailure> parse(std::string_view source,
+                                                                                      std::uint8_t major,
+                                                                                      std::uint8_t minor);
 
-// A new Python object owning the record, or null with an exception set.
-PyObject* wrap_program(std::unique_ptr<ProgramHandle> record);
+  // The parser's own copy of the source, which the tree refers into.
+  std::string_view source() const { return parsed_.source(); }
+  const python_parser::Module& module() const { return parsed_.module(); }
+  const parsing::ParsedModule& parsed() const { return parsed_; }
+  const positions::LineIndex& line_index() const { return line_index_; }
+  std::uint8_t major() const { return major_; }
+  std::uint8_t minor() const { return minor_; }
 
-// The record inside a ProgramHandle object; TypeError naming the parameter for
-// any other object.
-bool to_program(PyObject* object, const char* param, const ProgramHandle*& out);
+  // Fills the cache that serves the family (nothing yet for families whose
+  // extractor is not part of this build).
+  void extract_rows(FactFamily family);
+
+  const FunctionMetricRows& function_metrics();
+  const std::vector<ParameterMutationRow>& parameter_mutations();
+  const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+
+ private:
+  ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);
+
+  parsing::ParsedModule parsed_;
+  positions::LineIndex line_index_;
+  std::uint8_t major_;
+  std::uint8_t minor_;
+  FactRowCache rows_;
+};
+
+namespace testing {
+// Extractor runs per family, and a switch that makes the next extractor run
+// fail; only test builds compile them in.
+std::uint64_t extractor_runs(FactFamily family);
+void fail_next_extraction();
+}  // namespace testing
 
 }  // namespace vorlen::facts::extension::gateway

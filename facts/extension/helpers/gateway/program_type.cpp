@@ -1,7 +1,6 @@
 // The ProgramHandle Python class: no constructor, no attributes, owns its record.
-#include "facts/extension/helpers/gateway/program.hpp"
+#include "facts/extension/helpers/gateway/program_type.hpp"
 
-#include <mutex>
 
 #include "bindings/converters.hpp"
 
@@ -62,7 +61,7 @@ PyObject* wrap_program(std::unique_ptr<ProgramHandle> record) {
   return object;
 }
 
-bool to_program(PyObject* object, const char* param, const ProgramHandle*& out) {
+bool to_program(PyObject* object, const char* param, ProgramHandle*& out) {
   PyObject* type = program_handle_type();
   if (type == nullptr) return false;
   if (!PyObject_TypeCheck(object, reinterpret_cast<PyTypeObject*>(type))) {

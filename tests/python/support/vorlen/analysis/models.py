@@ -6,6 +6,10 @@ ARITIES = {
     "SourcePosition": {3},
     "SourceRange": {3},
     "NamedCallFact": {2, 11},
+    "FunctionMetricFact": {8},
+    "FunctionFacts": {2},
+    "ParameterMutationFact": {6},
+    "ParameterMutationOccurrenceFact": {7},
 }
 
 

@@ -1,0 +1,74 @@
+// ProgramHandle: parsing into a handle and filling its caches once.
+#include "facts/extension/helpers/gateway/program.hpp"
+
+#include <array>
+#include <atomic>
+
+#include "facts/facts/main/function_metric_rows.hpp"
+#include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
+#include "facts/facts/main/parameter_mutation_rows.hpp"
+#include "facts/parsing/main/parse_strict.hpp"
+#include "support/panic.hpp"
+
+namespace vorlen::facts::extension::gateway {
+
+namespace testing {
+namespace {
+std::array<std::atomic<std::uint64_t>, kFactFamilyCount> runs{};
+std::atomic<bool> fail_next{false};
+}  // namespace
+std::uint64_t extractor_runs(FactFamily family) { return runs[static_cast<std::size_t>(family)].load(); }
+void fail_next_extraction() { fail_next.store(true); }
+}  // namespace testing
+
+namespace {
+inline void count_run([[maybe_unused]] FactFamily family) {
+#ifdef VORLEN_TEST_HOOKS
+  testing::runs[static_cast<std::size_t>(family)].fetch_add(1);
+  if (testing::fail_next.exchange(false)) support::panic("extractor failed on purpose");
+#endif
+}
+}  // namespace
+
+support::Result<std::unique_ptr<ProgramHandle>, parsing::ParseFailure> ProgramHandle::parse(std::string_view source,
+                                                                                           std::uint8_t major,
+                                                                                           std::uint8_t minor) {
+  auto parsed = parsing::parse_strict(source, major, minor);
+  if (!parsed) return support::err(std::move(parsed).error());
+  return std::unique_ptr<ProgramHandle>(new ProgramHandle(std::move(parsed).value(), major, minor));
+}
+
+ProgramHandle::ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor)
+    : parsed_(std::move(parsed)), line_index_(positions::LineIndex::of(parsed_.source())), major_(major), minor_(minor) {}
+
+const FunctionMetricRows& ProgramHandle::function_metrics() {
+  return rows_.function_metrics.get([&] {
+    count_run(FactFamily::Functions);
+    return function_metric_rows(module(), line_index_, source());
+  });
+}
+
+const std::vector<ParameterMutationRow>& ProgramHandle::parameter_mutations() {
+  return rows_.parameter_mutations.get([&] {
+    count_run(FactFamily::ParameterMutations);
+    return parameter_mutation_rows(module(), line_index_, source());
+  });
+}
+
+const std::vector<ParameterMutationOccurrenceRow>& ProgramHandle::parameter_mutation_occurrences() {
+  return rows_.parameter_mutation_occurrences.get([&] {
+    count_run(FactFamily::ParameterMutationOccurrences);
+    return parameter_mutation_occurrence_rows(module(), line_index_, source());
+  });
+}
+
+void ProgramHandle::extract_rows(FactFamily family) {
+  switch (family) {
+    case FactFamily::Functions: function_metrics(); return;
+    case FactFamily::ParameterMutations: parameter_mutations(); return;
+    case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
+    default: return;
+  }
+}
+
+}  // namespace vorlen::facts::extension::gateway

@@ -1,0 +1,11 @@
+// Python-visible rule-authoring families.
+#pragma once
+
+#include "bindings/python.hpp"
+
+namespace vorlen::facts::extension::gateway {
+
+PyObject* parameter_mutation_occurrence_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf,
+                                              PyObject* kwnames);
+
+}  // namespace vorlen::facts::extension::gateway
