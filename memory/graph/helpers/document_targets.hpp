@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "memory/corpus/models.hpp"
+#include "memory/graph/helpers/key_index.hpp"
 #include "memory/source/models.hpp"
 
 namespace vorlen::memory::graph::document_targets {
@@ -26,21 +27,22 @@ class DocumentTable {
   // The cascade, first stage with a hit deciding: identity, repository path,
   // escape test, path relative to the source's directory, basename, basename
   // without ".md", slug (returned even when empty).
-  Targets resolve(const corpus::CorpusDocument& source, std::string_view target) const;
+  // `out` is cleared and filled; it and `scratch` are reused between calls.
+  void resolve(const corpus::CorpusDocument& source, std::string_view target, Targets& out,
+               std::string& scratch) const;
 
   // The first document in corpus order with this identity, or null.
   const corpus::CorpusDocument* first_with_identity(std::string_view identity) const;
 
  private:
-  using Table = std::unordered_map<std::string_view, std::vector<std::uint32_t>>;
-  bool collect(const Table& table, std::string_view key, Targets& out) const;
+  bool collect(const KeyIndex& index, std::string_view key, Targets& out) const;
 
   const corpus::MemoryCorpus& corpus_;
-  Table identity_;
-  Table path_;
-  Table basename_;
-  Table stem_;  // basenames ending in ".md", without it
-  Table slug_;
+  KeyIndex identity_;
+  KeyIndex path_;
+  KeyIndex basename_;
+  KeyIndex stem_;  // basenames ending in ".md", without it
+  KeyIndex slug_;
 };
 
 std::vector<source::DocumentIdentity> identities(const std::vector<const corpus::CorpusDocument*>& documents);

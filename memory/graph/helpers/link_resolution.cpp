@@ -45,13 +45,17 @@ GraphDiagnostic heading_diagnostic(const corpus::CorpusDocument& source, const m
 
 Resolution resolve(const corpus::MemoryCorpus& corpus, const document_targets::DocumentTable& documents) {
   Resolution out;
-  // Heading tables are built on the first fragment aimed at a document.
+  // Heading tables are built on the first fragment aimed at a document with many headings.
   std::vector<std::unique_ptr<heading_targets::HeadingTable>> heading_tables(corpus.documents.size());
-  const auto headings_of = [&](const corpus::CorpusDocument& target) -> const heading_targets::HeadingTable& {
+  const auto table_of = [&](const corpus::CorpusDocument& target) -> const heading_targets::HeadingTable* {
+    if (target.parsed->headings.size() < heading_targets::kTableThreshold) return nullptr;
     auto& table = heading_tables[static_cast<std::size_t>(&target - corpus.documents.data())];
     if (!table) table = std::make_unique<heading_targets::HeadingTable>(*target.parsed);
-    return *table;
+    return table.get();
   };
+  document_targets::Targets targets;
+  std::string scratch;
+  std::vector<std::uint32_t> matches;
 
   for (const corpus::CorpusDocument& source : corpus.documents) {
     if (!source.parsed) continue;
@@ -60,11 +64,11 @@ Resolution resolve(const corpus::MemoryCorpus& corpus, const document_targets::D
         out.links.push_back(resolved_link(source, link, ResolutionStatus::External, std::nullopt, std::nullopt));
         continue;
       }
-      document_targets::Targets targets;
       if (link.target.empty() && link.heading_fragment) {
-        targets.candidates.push_back(&source);
+        targets.candidates.assign(1, &source);
+        targets.escapes = false;
       } else {
-        targets = documents.resolve(source, link.target);
+        documents.resolve(source, link.target, targets, scratch);
       }
       if (targets.candidates.empty() || targets.escapes) {
         out.links.push_back(resolved_link(source, link, ResolutionStatus::Unresolved, std::nullopt, std::nullopt));
@@ -84,30 +88,32 @@ Resolution resolve(const corpus::MemoryCorpus& corpus, const document_targets::D
         continue;
       }
       const std::string& fragment = *link.heading_fragment;
-      const auto unresolved_heading = [&] {
+      matches.clear();
+      const heading_targets::HeadingTable* table = nullptr;
+      if (target.parsed && !(!fragment.empty() && fragment.front() == '^')) {
+        table = table_of(target);
+        heading_targets::resolve(*target.parsed, table, fragment, matches);
+      }
+      if (matches.empty()) {
         out.links.push_back(resolved_link(source, link, ResolutionStatus::Unresolved, identity, std::nullopt));
         out.diagnostics.push_back(
             heading_diagnostic(source, link, target, GraphDiagnosticKind::UnresolvedHeadingTarget, {}));
-      };
-      if (!target.parsed || (!fragment.empty() && fragment.front() == '^')) {
-        unresolved_heading();
         continue;
       }
-      const heading_targets::HeadingTable& table = headings_of(target);
-      const auto matches = table.resolve(fragment);
-      if (matches.empty()) {
-        unresolved_heading();
-      } else if (matches.size() == 1) {
-        out.links.push_back(resolved_link(source, link, ResolutionStatus::Resolved, identity,
-                                          table.section_of(table.heading(matches.front()).ordinal)));
-      } else {
-        std::vector<std::optional<std::uint64_t>> sections;
-        sections.reserve(matches.size());
-        for (const std::uint32_t index : matches) sections.push_back(table.section_of(table.heading(index).ordinal));
-        out.links.push_back(resolved_link(source, link, ResolutionStatus::Ambiguous, identity, std::nullopt));
-        out.diagnostics.push_back(heading_diagnostic(source, link, target, GraphDiagnosticKind::AmbiguousHeadingTarget,
-                                                     std::move(sections)));
+      const auto section_of = [&](std::uint32_t index) {
+        return heading_targets::section_of(*target.parsed, table, target.parsed->headings[index].ordinal);
+      };
+      if (matches.size() == 1) {
+        out.links.push_back(
+            resolved_link(source, link, ResolutionStatus::Resolved, identity, section_of(matches.front())));
+        continue;
       }
+      std::vector<std::optional<std::uint64_t>> sections;
+      sections.reserve(matches.size());
+      for (const std::uint32_t index : matches) sections.push_back(section_of(index));
+      out.links.push_back(resolved_link(source, link, ResolutionStatus::Ambiguous, identity, std::nullopt));
+      out.diagnostics.push_back(heading_diagnostic(source, link, target, GraphDiagnosticKind::AmbiguousHeadingTarget,
+                                                   std::move(sections)));
     }
   }
   return out;

@@ -22,6 +22,8 @@ TEST(RandomizedGraph, IndexedResolutionAgreesWithTheLiteralOne) {
     shape.documents = 2 + seed % 40;
     shape.identity_pool = seed % 3 == 0 ? shape.documents / 2 + 1 : 0;
     shape.dependency_share = seed % 2 == 0 ? 0.8 : 0.3;
+    // Enough headings in some documents for the heading tables, few in others for the direct search.
+    shape.headings_per_document = seed % 4 == 0 ? 40 : 6;
     const corpus::MemoryCorpus corpus = testing::random_corpus(seed, shape);
     const MemoryGraph fast = resolve_memory_graph(corpus);
     const MemoryGraph slow = literal::resolve_memory_graph(corpus);
