@@ -1,7 +1,10 @@
 // Memory results as plain Python values: tuples of fixed length per record.
 #include "native/extension/helpers/memory_conversion.hpp"
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,16 @@ Ref scalar_object(const engine::MemoryQueryValue& value, PyObject* int_callable)
     Ref operator()(const query_value::Null&) const { return bindings::none(); }
     Ref operator()(bool flag) const { return to_flag(flag); }
     Ref operator()(const query_value::Integer& integer) const {
+      // The interpreter's own int gives for the digits of a 64-bit integer
+      // exactly what it gives for that integer, without a text object and a call.
+      if (int_callable == reinterpret_cast<PyObject*>(&PyLong_Type)) {
+        std::int64_t value = 0;
+        const char* end = integer.digits.data() + integer.digits.size();
+        if (const auto parsed = std::from_chars(integer.digits.data(), end, value);
+            parsed.ec == std::errc() && parsed.ptr == end) {
+          return Ref::steal(PyLong_FromLongLong(value));
+        }
+      }
       Ref digits = to_text(integer.digits);
       if (!digits) return {};
       PyObject* arguments[] = {digits.get()};

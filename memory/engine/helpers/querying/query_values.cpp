@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -59,6 +60,15 @@ std::uint64_t lossy_utf8_length(std::string_view bytes) {
   std::uint64_t length = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // Eight ASCII bytes at a time: no byte has its high bit set.
+    if (std::uint64_t word = 0; bytes.size() - at >= sizeof word) {
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        at += sizeof word;
+        length += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[at]) < 0x80) {
       ++at;
       ++length;
@@ -140,7 +150,9 @@ support::Result<MemoryQueryValue, CellUnreadable> encode(const sqlite::Statement
       std::size_t size = 0;
       const char* text = text_pointer(statement, column, size);
       if (text == nullptr) return support::err(unreadable(statement));
-      return MemoryQueryValue{query_value::Text{source::lossy_utf8(std::string_view(text, size))}};
+      const std::string_view bytes(text, size);
+      if (lossy_utf8_length(bytes) == size) return MemoryQueryValue{query_value::Text{std::string(bytes)}};
+      return MemoryQueryValue{query_value::Text{source::lossy_utf8(bytes)}};
     }
     case SQLITE_BLOB: {
       const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle, column));
