@@ -55,16 +55,30 @@ def has_empty_plain_part(segment):
     return False
 
 
-def exempt_joined(node, source):
-    values = node.values
-    for first, second in zip(values, values[1:]):
-        if (
-            isinstance(first, ast.Constant)
-            and isinstance(first.value, str)
-            and first.value.rstrip().endswith("=")
-            and isinstance(second, ast.FormattedValue)
-        ):
-            return True
+class ByteOffsets:
+    """Byte offsets of CPython's (line, byte column) positions."""
+
+    def __init__(self, source):
+        self.data = source.encode("utf-8", "surrogatepass")
+        self.starts = [0]
+        for index, byte in enumerate(self.data):
+            if byte == 0x0A:
+                self.starts.append(index + 1)
+
+    def at(self, line, column):
+        return self.starts[line - 1] + column if line - 1 < len(self.starts) else len(self.data)
+
+
+def is_debug_field(field, offsets):
+    """`{x=}`: after the expression, before the end of the field, comes `=`."""
+    after = offsets.data[offsets.at(field.value.end_lineno, field.value.end_col_offset):
+                         offsets.at(field.end_lineno, field.end_col_offset)]
+    return after.lstrip(b" \t\n\r\f)").startswith(b"=")
+
+
+def exempt_joined(node, source, offsets):
+    if any(isinstance(value, ast.FormattedValue) and is_debug_field(value, offsets) for value in node.values):
+        return True
     segment = ast.get_source_segment(source, node)
     return segment is not None and has_empty_plain_part(segment)
 
@@ -80,8 +94,9 @@ def children(node):
             yield value
 
 
-def reference(tree, source):
+def reference(tree, source, exempted=None):
     """(kind, span) entries of a breadth-first walk; STAR for exempt literal runs."""
+    offsets = ByteOffsets(source)
     out = []
     queue = collections.deque([tree])
     while queue:
@@ -91,7 +106,9 @@ def reference(tree, source):
             continue
         out.append(entry_of(node))
         kids = list(children(node))
-        if isinstance(node, ast.JoinedStr) and exempt_joined(node, source):
+        if isinstance(node, ast.JoinedStr) and exempt_joined(node, source, offsets):
+            if exempted is not None:
+                exempted.append(node)
             kids_out = []
             for kid in kids:
                 if isinstance(kid, ast.Constant):
@@ -146,10 +163,15 @@ def compare_source(label, source, target):
     except ValueError as error:
         return label, "rejected", 0, str(error)
     lone_cr = "\r" in source.replace("\r\n", "")
-    expected = reference(tree, source)
+    exempted = []
+    expected = reference(tree, source, exempted)
     ok, at, want = matches(ours, expected, kinds_only=lone_cr)
     if ok:
-        return label, "lone-cr" if lone_cr else "equal", len(ours), None
+        if lone_cr:
+            return label, "equal kinds (lone carriage return)", len(ours), None
+        if exempted:
+            return label, "equal (f-string literal runs exempted)", len(ours), None
+        return label, "equal", len(ours), None
     got = ours[at] if at < len(ours) else None
     return label, "different", len(ours), f"node {at}: ours {got}, CPython {want}"
 
