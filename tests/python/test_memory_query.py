@@ -101,6 +101,10 @@ def test_missing_database(tmp_path):
             native.memory_query(path, "SELECT 1", 1)
         assert str(caught.value).startswith("memory index database does not exist: ")
     assert list(tmp_path.iterdir()) == []
+    # A path that is not UTF-8 reaches the engine as its bytes and is shown with U+FFFD.
+    with pytest.raises(RuntimeError) as caught:
+        native.memory_query(tmp_path / os.fsdecode(b"bad\xff.sqlite"), "SELECT 1", 1)
+    assert str(caught.value) == f"memory index database does not exist: {tmp_path}/bad\ufffd.sqlite"
 
 
 # --- result shapes ---------------------------------------------------------------------------------

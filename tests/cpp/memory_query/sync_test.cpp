@@ -146,6 +146,7 @@ TEST_F(StoredIndexTest, FilesThatAreNoIndex) {
     whole.assign(std::istreambuf_iterator<char>(in), {});
   }
   std::filesystem::create_directory(directory_.path() / "directory");
+  const std::size_t descriptors = testing::open_descriptors();
   for (const std::filesystem::path& path :
        {directory_.path() / "missing.sqlite", directory_.path() / "directory", file(""),
         file("this is not an SQLite database, only some text long enough to have a header"),
@@ -154,6 +155,7 @@ TEST_F(StoredIndexTest, FilesThatAreNoIndex) {
     EXPECT_FALSE(inspection.fresh) << path;
     EXPECT_FALSE(inspection.stored.has_value()) << path;
   }
+  EXPECT_EQ(testing::open_descriptors(), descriptors);
 }
 
 // --- sync over real trees --------------------------------------------------------------------------
