@@ -236,7 +236,7 @@ struct FormattedValue : Expr {
   Expr* value;
   char conversion = 0;      // 0 when absent, else 's', 'r' or 'a'
   bool debug = false;       // a self-documenting field `{x=}`
-  Range debug_text;         // for debug fields: the text from after `{` to just after `=`
+  Range debug_text;         // for debug fields: the text from after `{` to the token after `=` (comments kept)
   Range expression_text;    // the expression's text, from after `{` to before `=`, `!`, `:` or `}`
   FormatSpec* format_spec;  // nullptr when absent; present (possibly empty) after a `:`
   // range: from `{` to `}`, both included.

@@ -886,6 +886,11 @@ bool Parser::call_arguments(CallArgs& out, bool allow_generator) {
       }
       if (!e) return false;
       if (is_comprehension_start(kind(), peek().kind)) {
+        // 3.8's argument rule had no generator after an assignment expression.
+        if (version_.minor == 8 && e->is<NamedExpr>() && e->parens == 0) {
+          fail_syntax();
+          return false;
+        }
         const bool sole = allow_generator && mark() == args_from && keywords_.size() == keywords_from;
         std::size_t comp_from;
         if (!comprehension_clauses(comp_from)) return false;

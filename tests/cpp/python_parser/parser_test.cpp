@@ -1,6 +1,9 @@
 // Parser: tree shape, CPython ranges, contexts, literal values, definition offsets and nesting.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 
 #include "python_parser/parse.hpp"
@@ -101,6 +104,48 @@ TEST(Parser, NestingLimit) {
   for (int i = 0; i < 10; ++i) blocks += std::string(static_cast<std::size_t>(i), ' ') + "if x:\n";
   blocks += std::string(10, ' ') + "y = " + std::string(195, '[') + std::string(195, ']') + "\n";
   EXPECT_EQ(nesting_error(blocks), std::string(kTooDeeplyNested));
+}
+
+// Runs `f` on a thread with a stack of `bytes`.
+void on_small_stack(std::size_t bytes, const std::function<void()>& f) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(Parser, DeepestInputsFitASmallStack) {
+  // The nesting limit bounds the recursion: the deepest accepted inputs and the rejected ones
+  // parse on a 4 MiB stack (worker threads get 16 MiB), sanitizers included.
+  std::vector<std::string> inputs;
+  inputs.push_back("x = " + std::string(200, '(') + "1" + std::string(200, ')') + "\n");
+  std::string nested = "1";
+  for (int i = 0; i < 140; ++i) nested = "f'{" + nested + "}'";
+  inputs.push_back(nested + "\n");
+  std::string mixed = "x = ";
+  for (int i = 0; i < 100; ++i) mixed += "-(";
+  mixed += "1" + std::string(100, ')') + "\n";
+  inputs.push_back(mixed);
+  std::string lambdas = "f = ";
+  for (int i = 0; i < 1000; ++i) lambdas += "lambda a=(";
+  inputs.push_back(lambdas + "\n");
+  std::string patterns = "match x:\n    case " + std::string(190, '[') + "a" + std::string(190, ']') + ": pass\n";
+  inputs.push_back(patterns);
+  for (const std::string& input : inputs) {
+    bool done = false;
+    on_small_stack(4u << 20, [&] {
+      (void)parse_module(input);
+      done = true;
+    });
+    EXPECT_TRUE(done);
+  }
 }
 
 TEST(Parser, ParenthesesAndTupleRanges) {

@@ -201,6 +201,20 @@ def stdlib_corpus(prefix, minor):
     return corpus, undecodable
 
 
+def directory_corpus(root):
+    corpus = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        dirnames.sort()
+        for f in sorted(filenames):
+            if f.endswith(".py"):
+                path = os.path.join(dirpath, f)
+                with open(path, "rb") as fh:
+                    text = decode_source(fh.read())
+                if text is not None:
+                    corpus.append((path, text))
+    return corpus
+
+
 # Calls whose string arguments are snippets in CPython's syntax tests.
 SNIPPET_CALLS = re.compile(r"syntax|error|raise|valid|compile|parse|exec|eval|check", re.I)
 
@@ -257,6 +271,8 @@ def main():
     ap.add_argument("--only", default="snippets,stdlib,rejection,mutants")
     ap.add_argument("--mutants", type=int, default=3000)
     ap.add_argument("--show", type=int, default=40, help="disagreements listed per corpus")
+    ap.add_argument("--extra", action="append", default=[],
+                    help="another directory of .py files compared like a standard library (repeatable)")
     ap.add_argument("--show-allowed", action="store_true", help="list allowed disagreements too")
     args = ap.parse_args()
     global SHOW_ALLOWED
@@ -285,6 +301,15 @@ def main():
             ours = our_verdicts(args.driver, stdlib, pool, 400, TARGETS)
             tally = compare("standard libraries (%d files x %d targets)" % (len(stdlib), len(interpreters)),
                             stdlib, ours, theirs, TARGETS)
+            tally.report(args.show)
+            failed |= bool(tally.disagreements)
+
+        for directory in args.extra:
+            corpus = directory_corpus(directory)
+            theirs = oracle_verdicts(interpreters, corpus, pool, 150)
+            ours = our_verdicts(args.driver, corpus, pool, 400, TARGETS)
+            tally = compare("%s (%d files x %d targets)" % (directory, len(corpus), len(interpreters)),
+                            corpus, ours, theirs, TARGETS)
             tally.report(args.show)
             failed |= bool(tally.disagreements)
 
