@@ -1,6 +1,7 @@
 // A document's outline: headings with slugs, paths, kinds and phase fields; sections; the preamble.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>

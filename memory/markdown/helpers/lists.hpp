@@ -1,7 +1,9 @@
 // List items: place in the list tree, numbering, plain text, checkbox, leading key and relationship.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
