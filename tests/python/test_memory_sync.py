@@ -6,6 +6,7 @@ import sys
 import textwrap
 import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -176,3 +177,37 @@ def test_another_thread_runs_during_a_long_rebuild(tmp_path):
     # A thread that could only run between calls would not tick during the call at all.
     assert finished - started > 0.05
     assert len(during) >= 10
+
+
+def test_queries_and_syncs_from_threads_during_rebuilds(tmp_path, tree):
+    database = tmp_path / "memory.sqlite"
+    native.memory_rebuild(tree, database)
+    failures = []
+    stop = threading.Event()
+
+    def read():
+        while not stop.is_set():
+            try:
+                rows = native.memory_query(database, "SELECT count(*) FROM memory.current_documents", 1)[2]
+                assert rows in (((4,),), ((5,),)), rows
+            except Exception as error:  # noqa: BLE001 - every failure is reported below
+                failures.append(error)
+
+    readers = [threading.Thread(target=read) for _ in range(3)]
+    for reader in readers:
+        reader.start()
+    try:
+        for _ in range(6):
+            native.memory_rebuild(tree, database)
+        write(tree / ".ai" / "knowledge" / "repo" / "notes" / f"{stamp(9)}__NOTE-late.md", "# Late\n")
+        # Several syncs at once may all rebuild; each publication replaces the file whole.
+        with ThreadPoolExecutor(4) as pool:
+            summaries = list(pool.map(lambda _: native.memory_sync(tree, database), range(4)))
+    finally:
+        stop.set()
+        for reader in readers:
+            reader.join()
+    assert failures == []
+    assert any(summary[5] for summary in summaries)
+    assert all(summary[7] == 5 for summary in summaries)
+    assert native.memory_sync(tree, database)[:7] == (0, 0, 0, 0, 6, False, False)
