@@ -60,7 +60,7 @@ class Arena {
     std::size_t size = next_chunk_;
     if (size < at_least) size = at_least;
     if (next_chunk_ < (std::size_t{1} << 24)) next_chunk_ *= 2;
-    chunks_.push_back(std::make_unique<std::byte[]>(size));
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
     current_ = chunks_.back().get();
     capacity_ = size;
     used_ = 0;

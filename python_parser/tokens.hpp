@@ -55,6 +55,8 @@ inline constexpr std::uint8_t kTriple = 8;
 inline constexpr std::uint8_t kFormatSpec = 16;
 // FStringMiddle/TStringMiddle: the text comes from a raw string.
 inline constexpr std::uint8_t kRawMiddle = 32;
+// String: the body holds a backslash or a carriage return (its value needs decoding).
+inline constexpr std::uint8_t kEscapes = 64;
 }  // namespace token_flags
 
 struct Token {

@@ -259,7 +259,7 @@ struct StringPart {
   StringPartKind kind;
   bool bytes = false;
   bool raw = false;
-  bool unicode_prefix = false;  // written with a `u` prefix
+  bool unicode_prefix = false;  // written with a `u` or `U` prefix
   Range range;                  // the whole token(s): prefix, quotes and content
   std::string_view value;       // Plain: the decoded value of the part
   // FString/TString: literal elements (Constant str, range = the literal text as written,
@@ -291,7 +291,7 @@ enum class ConstantKind : std::uint8_t {
 struct Constant : Expr {
   static constexpr ExprKind kKind = ExprKind::Constant;
   ConstantKind value_kind;
-  bool unicode_prefix = false;  // CPython's `kind == 'u'`: the first part has a `u` prefix
+  bool unicode_prefix = false;  // CPython's `kind == 'u'`: the first part starts with a lower-case `u`
   std::uint64_t int_value = 0;
   double float_value = 0.0;
   std::string_view text;

@@ -131,7 +131,8 @@ Expr* Parser::replacement_field(bool tstring) {
     std::size_t from;
     if (!format_spec_elements(tstring, from)) return nullptr;
     FormatSpec* spec = arena_.make<FormatSpec>();
-    spec->range = Range{colon.end, tok().start};
+    // The specification ends with its last piece (a line break may end it before the `}`).
+    spec->range = Range{colon.end, prev().end};
     spec->elements = take<Expr>(from);
     f->format_spec = spec;
   }
@@ -196,9 +197,9 @@ Expr* Parser::strings() {
     Constant* c = make_expr<Constant>(Range{first.start, first.end});
     const bool bytes = first.flags & tf::kBytes;
     c->value_kind = bytes ? ConstantKind::Bytes : ConstantKind::Str;
-    c->unicode_prefix = first.flags & tf::kUnicode;
+    c->unicode_prefix = source_[first.start] == 'u';
     const std::string_view body = string_body(source_, first);
-    bool plain = !needs_decoding(body, first.flags & tf::kRaw);
+    bool plain = !(first.flags & tf::kEscapes) || !needs_decoding(body, first.flags & tf::kRaw);
     if (plain && bytes) {
       for (char ch : body) {
         if (static_cast<unsigned char>(ch) >= 0x80) plain = false;
@@ -266,7 +267,7 @@ Expr* Parser::strings() {
   }
   Constant* c = make_expr<Constant>(range);
   c->value_kind = any_bytes ? ConstantKind::Bytes : ConstantKind::Str;
-  c->unicode_prefix = parts[0]->unicode_prefix;
+  c->unicode_prefix = source_[parts[0]->range.start] == 'u';
   text_scratch_.clear();
   for (const StringPart* p : parts) text_scratch_.append(p->value);
   c->text = arena_.copy(text_scratch_);

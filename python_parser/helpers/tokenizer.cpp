@@ -123,6 +123,9 @@ struct Prefix {
 struct Field {
   std::uint32_t paren_depth;  // size of the bracket stack with this field's `{` on top
   bool in_spec;               // the `:` of the field was seen: scanning the specification
+  // A line break ended the specification's text (single-quoted f-strings): what follows
+  // up to the field's `}` is ordinary tokens.
+  bool spec_closed;
 };
 
 // One f-string (or t-string) being tokenized.
@@ -142,12 +145,12 @@ struct Bracket {
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
-            bool continuation_at_end)
+  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out, int minor)
       : s_(source.data()),
         limit_(limit),
         truncated_(limit < source.size()),
-        continuation_at_end_(continuation_at_end),
+        continuation_at_end_(minor <= 7),
+        minor_(minor),
         pos_(begin),
         out_(out) {
     indents_.push_back(0);
@@ -217,7 +220,7 @@ class Tokenizer {
     if (modes_.empty()) return false;
     const FMode& m = modes_.back();
     if (fields_.size() == m.field_base) return true;
-    return fields_.back().in_spec;
+    return fields_.back().in_spec && !fields_.back().spec_closed;
   }
 
   // ---- main loop ------------------------------------------------------------------------
@@ -247,7 +250,7 @@ class Tokenizer {
     const unsigned char c = at(pos_);
     if (c == '#') {
       std::uint32_t e = pos_;
-      while (!eof(e) && s_[e] != '\n' && s_[e] != '\r') ++e;
+      while (e < limit_ && s_[e] != '\n' && s_[e] != '\r') ++e;
       out_.comments.push_back(Token{start, e, TokenKind::Comment, 0, 0});
       pos_ = e;
       return;
@@ -634,6 +637,12 @@ class Tokenizer {
     }
     pos_ += quote_size;
     for (;;) {
+      // Skip ordinary text quickly.
+      while (pos_ < limit_) {
+        const char c = s_[pos_];
+        if (c == quote || c == '\\' || c == '\n' || c == '\r') break;
+        ++pos_;
+      }
       if (eof(pos_)) {
         if (truncated_) return stop_at_limit();
         return error(start, start + 1,
@@ -653,6 +662,7 @@ class Tokenizer {
         continue;
       }
       if (c == '\\') {
+        flags |= tf::kEscapes;
         ++pos_;
         if (eof(pos_)) continue;
         const std::uint32_t nl = newline_length(pos_);
@@ -663,6 +673,7 @@ class Tokenizer {
         if (!triple) {
           return error(start, start + 1, "unterminated string literal");
         }
+        if (c == '\r') flags |= tf::kEscapes;
         ++pos_;
         continue;
       }
@@ -707,8 +718,17 @@ class Tokenizer {
         continue;
       }
       if (c == '\n' || c == '\r') {
-        if (!mode.triple && !in_spec) {
-          return error(mode.start, mode.start + 1, "unterminated f-string literal");
+        if (!mode.triple) {
+          if (!in_spec) return error(mode.start, mode.start + 1, "unterminated f-string literal");
+          // In a single-quoted f-string a line break ends the specification's text; from
+          // 3.13 on not right after a nested field.
+          if (minor_ >= 13 && pos_ == start && !out_.tokens.empty() && out_.tokens.back().kind == TokenKind::RBrace &&
+              out_.tokens.back().end == pos_) {
+            return error(mode.start, mode.start + 1, "unterminated f-string literal");
+          }
+          flush(pos_);
+          fields_.back().spec_closed = true;
+          return;
         }
         ++pos_;
         continue;
@@ -726,7 +746,7 @@ class Tokenizer {
           return error(pos_, pos_ + 1, "too many nested parentheses");
         }
         brackets_.push_back(Bracket{'{', pos_});
-        fields_.push_back(Field{static_cast<std::uint32_t>(brackets_.size()), false});
+        fields_.push_back(Field{static_cast<std::uint32_t>(brackets_.size()), false, false});
         emit(TokenKind::LBrace, pos_, pos_ + 1);
         ++pos_;
         return;
@@ -916,6 +936,7 @@ class Tokenizer {
   const std::uint32_t limit_;
   const bool truncated_;
   const bool continuation_at_end_;
+  const int minor_;
   std::uint32_t pos_;
   std::uint32_t line_start_ = 0;
   TokenizerOutput& out_;
@@ -933,7 +954,7 @@ class Tokenizer {
 
 void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
               int minor) {
-  Tokenizer(source, begin, limit, out, minor <= 7).run();
+  Tokenizer(source, begin, limit, out, minor).run();
 }
 
 bool is_string_prefix(std::string_view prefix) {

@@ -5,7 +5,8 @@
 // Prints one line per input and target: "NAME<TAB>3.N<TAB>ok" or
 // "NAME<TAB>3.N<TAB>error<TAB>LINE:COLUMN<TAB>MESSAGE". --records reads inputs from standard
 // input as "NAME\nLENGTH\nBYTES" records (what the differential harness sends). --dump prints
-// the tree dump of the first target instead, --tokens the token list.
+// the tree dump of the first target instead (each after a "### NAME" line with --records),
+// --tokens the token list.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,7 @@ void report(const Options& o, const std::string& name, const std::string& source
     return;
   }
   if (o.dump) {
+    if (o.records) out += "### " + name + "\n";
     python_parser::ParseOptions po;
     po.minor = static_cast<std::uint8_t>(o.targets.front());
     po.mode = o.expression ? python_parser::Mode::Expression : python_parser::Mode::Module;

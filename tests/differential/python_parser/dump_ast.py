@@ -1,7 +1,8 @@
 """CPython's tree of a source in the layout of tests/cpp/python_parser/tree_dump.cpp.
 
 Run under the interpreter whose `ast` is the reference (3.13 for positions). Reads UTF-8
-source from the file named as the first argument (or standard input) and prints the dump.
+source from the file named as the first argument (or standard input) and prints the dump;
+with --records it reads records as the driver does and dumps each.
 """
 import ast
 import struct
@@ -124,7 +125,25 @@ def dump(tree):
     return "\n".join(out) + "\n"
 
 
+def records():
+    """Dumps of sources sent as "NAME\\nLENGTH\\nBYTES" records, each after "### NAME"."""
+    stdin = sys.stdin.buffer
+    while True:
+        name = stdin.readline()
+        if not name:
+            break
+        data = stdin.read(int(stdin.readline()))
+        sys.stdout.write("### " + name.decode("utf-8"))
+        try:
+            sys.stdout.write(dump(ast.parse(data.decode("utf-8"))))
+        except (SyntaxError, ValueError, MemoryError, RecursionError):
+            sys.stdout.write("error\n")
+
+
 def main():
+    if sys.argv[1:] == ["--records"]:
+        records()
+        return
     if len(sys.argv) > 1:
         with open(sys.argv[1], encoding="utf-8") as f:
             src = f.read()

@@ -62,6 +62,12 @@ ROWS = [
     ("f'{f'{f'{x}'}'}'\n", 12),
     ("f'{x!r }'\n", 12),
     ("type = 1\nprint(type)\n", 7),
+    # A line break ends the format specification of a single-quoted f-string.
+    ("f'{x:a\n}'\n", 12),
+    ("f'{x:a\n{y}}'\n", 12),
+    ("f'{x:a\n b}'\n", None),
+    ("f'{x:{y}\n}'\n", {12}),
+    ("f'''{x:a\nb}'''\n", 7),
     # 3.13
     ("def f[T = int](): pass\n", 13),
     ("class C[*Ts = *tuple[int]]: pass\n", 13),

@@ -268,7 +268,7 @@ def main():
     ap.add_argument("--driver", required=True, help="path of the vorlen_pyparse driver")
     ap.add_argument("--pythons", default=os.path.expanduser("~/.pyenv/versions"))
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
-    ap.add_argument("--only", default="snippets,stdlib,rejection,mutants")
+    ap.add_argument("--only", default="snippets,stdlib,ranges,rejection,mutants")
     ap.add_argument("--mutants", type=int, default=3000)
     ap.add_argument("--show", type=int, default=40, help="disagreements listed per corpus")
     ap.add_argument("--extra", action="append", default=[],
@@ -313,23 +313,11 @@ def main():
             tally.report(args.show)
             failed |= bool(tally.disagreements)
 
+        if "ranges" in parts:
+            failed |= check_ranges(args, interpreters, pool)
+
         if "rejection" in parts:
-            reference = interpreters[max(interpreters)][1]
-            snippets = {}
-            unencodable = 0
-            extracted = pool.map(lambda m: test_snippets(interpreters[m][0], m, reference), sorted(interpreters))
-            for texts in extracted:
-                for text in texts:
-                    try:
-                        text.encode("utf-8")
-                    except UnicodeEncodeError:
-                        # Lone surrogates: no UTF-8 source, outside what a parse is given.
-                        unencodable += 1
-                        continue
-                    snippets.setdefault(text, "snippet%d" % len(snippets))
-            if unencodable:
-                print("syntax-test snippets: %d holding lone surrogates skipped" % unencodable)
-            corpus = [(name, text) for text, name in snippets.items()]
+            corpus = snippet_corpus(interpreters, pool)
             theirs = oracle_verdicts(interpreters, corpus, pool, 2000)
             ours = our_verdicts(args.driver, corpus, pool, 2000, TARGETS)
             tally = compare("syntax-test snippets (%d snippets x %d targets)" % (len(corpus), len(interpreters)),
@@ -346,6 +334,85 @@ def main():
             tally.report(args.show)
             failed |= bool(tally.disagreements)
     return 1 if failed else 0
+
+
+def split_dumps(lines):
+    dumps = {}
+    name = None
+    for line in lines:
+        if line.startswith("### "):
+            name = line[4:]
+            dumps[name] = []
+        elif name is not None:
+            dumps[name].append(line)
+    return dumps
+
+
+# Self-documenting fields whose expression text holds a comment: CPython drops the comment
+# from the shown text, the tree keeps the text as written.
+DEBUG_COMMENT = re.compile(r"\{[^{}]*#[^{}]*=\s*[!:}]|=\s*#")
+
+
+def snippet_corpus(interpreters, pool):
+    """The syntax-test snippets of every installed version, each once."""
+    reference = interpreters[max(interpreters)][1]
+    snippets = {}
+    unencodable = 0
+    extracted = pool.map(lambda m: test_snippets(interpreters[m][0], m, reference), sorted(interpreters))
+    for texts in extracted:
+        for text in texts:
+            try:
+                text.encode("utf-8")
+            except UnicodeEncodeError:
+                # Lone surrogates: no UTF-8 source, outside what a parse is given.
+                unencodable += 1
+                continue
+            snippets.setdefault(text, "snippet%d" % len(snippets))
+    if unencodable:
+        print("syntax-test snippets: %d holding lone surrogates skipped" % unencodable)
+    return [(name, text) for text, name in snippets.items()]
+
+
+def check_ranges(args, interpreters, pool):
+    """Tree dumps (kinds, fields, values, every CPython position) against the newest
+    interpreter's ast on its own standard library."""
+    minor = max(interpreters)
+    prefix, exe = interpreters[minor]
+    corpus, _ = stdlib_corpus(prefix, minor)
+    corpus += snippet_corpus(interpreters, pool)
+    corpus = [(n, t) for n, t in corpus if "\r" not in t.replace("\r\n", "\n")]
+    worker = os.path.join(HERE, "dump_ast.py")
+    theirs_f = [pool.submit(run_batch, [exe, "-X", "utf8", worker, "--records"], part) for part in chunks(corpus, 100)]
+    ours_f = [pool.submit(run_batch, [args.driver, "--records", "--dump", "--target", "3.%d" % minor], part)
+              for part in chunks(corpus, 100)]
+    theirs, ours = {}, {}
+    for f in theirs_f:
+        theirs.update(split_dumps(f.result()))
+    for f in ours_f:
+        ours.update(split_dumps(f.result()))
+    same = compared = exempt = 0
+    differences = []
+    for name, text in corpus:
+        t = theirs.get(name)
+        if t is None or t == ["error"]:
+            continue
+        compared += 1
+        o = ours.get(name)
+        if o == t:
+            same += 1
+            continue
+        first = next((i for i in range(max(len(o or []), len(t))) if (o or [])[i:i + 1] != t[i:i + 1]), 0)
+        if DEBUG_COMMENT.search(text) and o is not None and "Constant" in t[first]:
+            exempt += 1
+            continue
+        differences.append((name, first + 1, t[first] if first < len(t) else "<end>",
+                            o[first] if o and first < len(o) else "<end>"))
+    print("tree dumps against CPython 3.%d (%d accepted standard-library files and snippets, lone-CR ones left out): %d identical, %d exempt "
+          "(comments in self-documenting f-string fields), %d different" % (minor, compared, same, exempt,
+                                                                           len(differences)))
+    for name, line, t, o in differences[:args.show]:
+        print("    DIFF %s line %d\n        cpython: %s\n        ours:    %s" % (name, line, t.strip(), o.strip()))
+    return bool(differences)
 
 
 def show_snippets(tally, texts, limit):
