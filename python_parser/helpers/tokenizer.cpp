@@ -384,8 +384,10 @@ class Tokenizer {
                    m.triple ? "unterminated triple-quoted f-string literal" : "unterminated f-string literal");
     }
     if (!brackets_.empty()) {
+      // Reported where it is found, the end: syntax the target lacks inside the brackets
+      // comes earlier and wins.
       const Bracket& b = brackets_.back();
-      return error(b.offset, b.offset + 1, std::string("'") + b.ch + "' was never closed");
+      return error(pos_, pos_, std::string("'") + b.ch + "' was never closed");
     }
     if (line_has_tokens_) {
       emit(TokenKind::Newline, pos_, pos_);

@@ -46,7 +46,10 @@ TEST(StrictParsing, UnsupportedSyntaxRecordedBeforeALaterSyntaxError) {
   // The walrus is recorded before the missing parenthesis is found at the end.
   const ParseFailure unclosed = failure_of("x = 0\nf(y := 1\n", 7);
   EXPECT_EQ(unclosed.line, 2u);
-  EXPECT_EQ(unclosed.column, 1u);
+  EXPECT_EQ(unclosed.column, 2u);
+  EXPECT_NE(unclosed.message.find("assignment expressions"), std::string::npos);
+  // With target 3.8 the unclosed parenthesis is the only problem.
+  EXPECT_EQ(failure_of("x = 0\nf(y := 1\n", 8).message, "'(' was never closed");
 }
 
 TEST(StrictParsing, EarliestProblemWinsAndTiesGoToTheSmallerMessage) {
@@ -86,6 +89,25 @@ TEST(StrictParsing, ColumnsCountBytes) {
   EXPECT_EQ(f.column, 3u);
   const ParseFailure g = failure_of("x = '\xc3\xa9' $\n", 13);
   EXPECT_EQ(g.column, 9u);
+}
+
+TEST(StrictParsing, DeepInputsGiveTheFixedOutcomes) {
+  auto brackets = [](int n) {
+    return "x = " + std::string(static_cast<std::size_t>(n), '(') + "1" + std::string(static_cast<std::size_t>(n), ')');
+  };
+  auto indented = [](int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += std::string(static_cast<std::size_t>(i), ' ') + "if x:\n";
+    return s + std::string(static_cast<std::size_t>(levels), ' ') + "pass\n";
+  };
+  EXPECT_TRUE(parse_strict(brackets(199), 3, 13).ok());
+  EXPECT_TRUE(parse_strict(brackets(200), 3, 13).ok());
+  EXPECT_FALSE(parse_strict(brackets(201), 3, 13).ok());
+  EXPECT_TRUE(parse_strict(indented(99), 3, 13).ok());
+  EXPECT_EQ(failure_of(indented(100), 13).message, "too many levels of indentation");
+  std::string elifs = "if x:\n    pass\n";
+  for (int i = 0; i < 20000; ++i) elifs += "elif x:\n    pass\n";
+  EXPECT_TRUE(parse_strict(elifs, 3, 13).ok());
 }
 
 TEST(StrictParsing, NestingFailsWithTheFixedText) {
