@@ -3,14 +3,18 @@
 #include "native/extension/helpers/memory_bindings.hpp"
 
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bindings/converters.hpp"
 #include "bindings/guards.hpp"
 #include "bindings/values.hpp"
 #include "memory/engine/main/check_memory.hpp"
+#include "memory/engine/models/memory_graph_request.hpp"
 #include "memory/engine/main/memory_relation_schema.hpp"
 #include "memory/engine/main/query_memory_index.hpp"
 #include "memory/engine/main/rebuild_memory_index.hpp"
@@ -43,7 +47,44 @@ PyObject* tree_and_database(PyObject* module, const bindings::Signature& signatu
   });
 }
 
+// Raises NotImplementedError naming a function whose engine is not part of this build.
+PyObject* engine_not_built(const bindings::Signature& signature) {
+  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", signature.function);
+  return nullptr;
+}
+
+// A function of one path parameter whose engine is not built yet.
+PyObject* path_function_pending(PyObject* module, const bindings::Signature& signature, PyObject* const* args,
+                                Py_ssize_t nargsf, PyObject* kwnames) {
+  return bindings::guarded(module, [&]() -> PyObject* {
+    PyObject* values[1];
+    if (!bindings::extract_arguments(signature, args, nargsf, kwnames, values)) return nullptr;
+    std::string path;
+    if (!bindings::to_path(values[0], signature.parameters[0], path)) return nullptr;
+    return engine_not_built(signature);
+  });
+}
+
 }  // namespace
+
+std::optional<memory::engine::MemoryGraphDirection> graph_direction(std::string_view name) {
+  using memory::engine::MemoryGraphDirection;
+  if (name == "outbound") return MemoryGraphDirection::Outbound;
+  if (name == "inbound") return MemoryGraphDirection::Inbound;
+  if (name == "both") return MemoryGraphDirection::Both;
+  return std::nullopt;
+}
+
+support::Result<memory::engine::MemoryGraphRelationship, memory::engine::MemoryIndexError> graph_relationship(
+    std::string_view name) {
+  static constexpr std::string_view kNames[] = {"link",       "related",    "depends-on", "supersedes",
+                                                "discovered-from", "implements", "documents"};
+  for (std::size_t i = 0; i < std::size(kNames); ++i) {
+    if (kNames[i] == name) return static_cast<memory::engine::MemoryGraphRelationship>(i);
+  }
+  return support::err(memory::engine::MemoryIndexError(
+      memory::engine::memory_index_error::GraphQuery{"unsupported relationship: " + std::string(name)}));
+}
 
 PyObject* memory_index_error(const memory::engine::MemoryIndexError& error) {
   const std::string text = error.display();
@@ -105,6 +146,90 @@ PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     });
     if (!result) return memory_index_error(result.error());
     return memory_query_result_object(*result).release();
+  });
+}
+
+}  // namespace vorlen::native::extension
+
+namespace vorlen::native::extension {
+
+PyObject* memory_dependency_probe(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return path_function_pending(module, memory_dependency_probe_signature, args, nargsf, kwnames);
+}
+
+PyObject* memory_summary(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return path_function_pending(module, memory_summary_signature, args, nargsf, kwnames);
+}
+
+PyObject* memory_overview(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return path_function_pending(module, memory_overview_signature, args, nargsf, kwnames);
+}
+
+PyObject* memory_archive(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return bindings::guarded(module, [&]() -> PyObject* {
+    PyObject* values[5];
+    if (!bindings::extract_arguments(memory_archive_signature, args, nargsf, kwnames, values)) return nullptr;
+    std::string repository_root;
+    std::string database_path;
+    if (!bindings::to_path(values[0], "repository_root", repository_root)) return nullptr;
+    if (!bindings::to_path(values[1], "database_path", database_path)) return nullptr;
+    Py_ssize_t count = 0;
+    if (!bindings::check_sequence(values[2], "requested_paths", count)) return nullptr;
+    std::vector<std::string> requested_paths;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+      bindings::Ref item = bindings::Ref::steal(PySequence_GetItem(values[2], i));
+      if (!item) return nullptr;
+      std::string path;
+      if (!bindings::to_path(item.get(), "requested_paths", path)) return nullptr;
+      requested_paths.push_back(std::move(path));
+    }
+    std::uint64_t archive_after_days = 0;
+    bool confirmed = false;
+    if (!bindings::to_u64(values[3], "archive_after_days", archive_after_days)) return nullptr;
+    if (!bindings::to_bool(values[4], "confirmed", confirmed)) return nullptr;
+    return engine_not_built(memory_archive_signature);
+  });
+}
+
+PyObject* memory_graph(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return bindings::guarded(module, [&]() -> PyObject* {
+    PyObject* values[2];
+    if (!bindings::extract_arguments(memory_graph_signature, args, nargsf, kwnames, values)) return nullptr;
+    std::string database_path;
+    if (!bindings::to_path(values[0], "database_path", database_path)) return nullptr;
+    PyObject* request = values[1];
+    if (!PyTuple_Check(request)) {
+      bindings::raise_not_instance("request", request, "tuple");
+      return nullptr;
+    }
+    const Py_ssize_t size = PyTuple_Size(request);
+    if (size != 7) {
+      PyErr_Format(PyExc_ValueError, "argument 'request': expected a tuple of length 7, found length %zd", size);
+      return nullptr;
+    }
+    std::string_view selector;
+    std::string_view direction;
+    std::vector<std::string> relationships;
+    std::uint64_t depth = 0, max_nodes = 0, max_edges = 0;
+    bool include_archived = false;
+    if (!bindings::to_str(PyTuple_GetItem(request, 0), "request", selector) ||
+        !bindings::to_str(PyTuple_GetItem(request, 1), "request", direction) ||
+        !bindings::to_str_sequence(PyTuple_GetItem(request, 2), "request", relationships) ||
+        !bindings::to_u64(PyTuple_GetItem(request, 3), "request", depth) ||
+        !bindings::to_u64(PyTuple_GetItem(request, 4), "request", max_nodes) ||
+        !bindings::to_u64(PyTuple_GetItem(request, 5), "request", max_edges) ||
+        !bindings::to_bool(PyTuple_GetItem(request, 6), "request", include_archived)) {
+      return nullptr;
+    }
+    if (!graph_direction(direction)) {
+      return memory_index_error(memory::engine::MemoryIndexError(
+          memory::engine::memory_index_error::GraphQuery{"unsupported direction: " + std::string(direction)}));
+    }
+    for (const std::string& name : relationships) {
+      auto relationship = graph_relationship(name);
+      if (!relationship) return memory_index_error(relationship.error());
+    }
+    return engine_not_built(memory_graph_signature);
   });
 }
 

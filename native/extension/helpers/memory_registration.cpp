@@ -9,26 +9,21 @@ namespace vorlen::native::extension {
 namespace {
 
 using bindings::FunctionSpec;
-using bindings::not_implemented;
-
-#define VORLEN_PENDING(name) FunctionSpec{name##_signature, not_implemented<name##_signature>}
 
 const FunctionSpec kMemoryFunctions[] = {
-    VORLEN_PENDING(memory_dependency_probe),
-    VORLEN_PENDING(memory_summary),
+    FunctionSpec{memory_dependency_probe_signature, memory_dependency_probe},
+    FunctionSpec{memory_summary_signature, memory_summary},
     FunctionSpec{memory_rebuild_signature, memory_rebuild},
     FunctionSpec{memory_check_signature, memory_check},
-    VORLEN_PENDING(memory_archive),
+    FunctionSpec{memory_archive_signature, memory_archive},
     FunctionSpec{memory_sync_signature, memory_sync},
-    VORLEN_PENDING(memory_overview),
+    FunctionSpec{memory_overview_signature, memory_overview},
     FunctionSpec{memory_schema_sql_signature, nullptr, memory_schema_sql},
     FunctionSpec{memory_schema_signature, nullptr, memory_schema},
     FunctionSpec{memory_relation_schema_signature, memory_relation_schema},
     FunctionSpec{memory_query_signature, memory_query},
-    VORLEN_PENDING(memory_graph),
+    FunctionSpec{memory_graph_signature, memory_graph},
 };
-
-#undef VORLEN_PENDING
 
 }  // namespace
 
