@@ -127,11 +127,16 @@ TEST(Parser, DeepestInputsFitASmallStack) {
   std::vector<std::string> inputs;
   inputs.push_back("x = " + std::string(200, '(') + "1" + std::string(200, ')') + "\n");
   std::string nested = "1";
-  for (int i = 0; i < 140; ++i) nested = "f'{" + nested + "}'";
+  for (int i = 0; i < 140; ++i) {
+    nested.insert(0, "f'{");
+    nested += "}'";
+  }
   inputs.push_back(nested + "\n");
   std::string mixed = "x = ";
   for (int i = 0; i < 100; ++i) mixed += "-(";
-  mixed += "1" + std::string(100, ')') + "\n";
+  mixed += '1';
+  mixed.append(100, ')');
+  mixed += '\n';
   inputs.push_back(mixed);
   std::string lambdas = "f = ";
   for (int i = 0; i < 1000; ++i) lambdas += "lambda a=(";
