@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (section.plain_text != text::plain_text(section.raw_markdown)) fail("section text", section.ordinal, 0);
   }
   for (const auto& item : parsed.list_items) {
-    if (item.start_byte + item.raw_markdown.size() > item.end_byte) fail("item raw end", item.start_byte, item.end_byte);
-    if (text.substr(item.start_byte, item.raw_markdown.size()) != item.raw_markdown) fail("item raw", item.start_byte, 0);
+    if (item.raw_end_byte < item.start_byte || item.raw_end_byte > item.end_byte) fail("item raw end", item.raw_end_byte, item.end_byte);
   }
   return 0;
 }

@@ -63,7 +63,11 @@ struct MarkdownListItem {
   ListItemKind kind = ListItemKind::Unordered;
   std::uint64_t nesting_depth = 0;
   std::optional<std::uint64_t> ordered_number;
-  std::string raw_markdown;  // the item's source, trailing white space removed
+  // The item's source with trailing white space removed is the document's
+  // text from start_byte to here (lists::raw_markdown gives it). An offset
+  // rather than a copy: a nested item's source lies inside its parent's, so
+  // copies would grow with the square of the nesting depth.
+  std::uint64_t raw_end_byte = 0;
   std::string plain_text;
   std::uint64_t source_line = 1;
   std::uint64_t start_byte = 0;

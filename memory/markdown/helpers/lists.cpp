@@ -106,7 +106,8 @@ MarkdownListItem build(std::string_view text, ActiveItem&& active, const LineInd
   if (item.leading_key) item.relationship_kind = relationship_kind_from_key(*item.leading_key);
   item.source_line = lines.line_number(active.start);
   set_span(item, lines.source_range(active.start, active.end));
-  if (!raw.empty()) item.raw_markdown = std::string(raw.substr(0, ends.of(active.start, active.end) - active.start));
+  // An invalid slice is an empty source, which ends where the item starts.
+  item.raw_end_byte = raw.empty() ? item.start_byte : ends.of(active.start, active.end);
   return item;
 }
 
@@ -144,6 +145,10 @@ std::optional<Checkbox> checkbox(std::string_view raw) {
     default: box.state = CheckboxState::Custom; break;
   }
   return box;
+}
+
+std::string_view raw_markdown(std::string_view source, const MarkdownListItem& item) {
+  return unicode::valid_slice(source, item.start_byte, item.raw_end_byte);
 }
 
 std::optional<std::string> leading_key(std::string_view plain_text) {

@@ -27,4 +27,7 @@ std::optional<Checkbox> checkbox(std::string_view raw_source);
 // The text before the first ":" when it is one word of alphanumerics, "_" and "-".
 std::optional<std::string> leading_key(std::string_view plain_text);
 
+// The item's source without trailing white space, from the text it was parsed from.
+std::string_view raw_markdown(std::string_view source, const MarkdownListItem& item);
+
 }  // namespace vorlen::memory::markdown::lists

@@ -303,8 +303,8 @@ TEST(ListItemRows, StatementTextAndStoredValues) {
   const auto item = [&](std::uint64_t ordinal, std::string_view raw) {
     MarkdownListItem i;
     i.ordinal = ordinal;
-    i.raw_markdown = std::string(raw);
     i.start_byte = at(parsed.source, raw);
+    i.raw_end_byte = i.start_byte + raw.size();
     i.end_byte = i.start_byte + raw.size() + 2;  // the item's span reaches past its own Markdown
     i.plain_text = "plain " + std::to_string(ordinal);
     i.section_ordinal = 0;

@@ -17,8 +17,8 @@ TEST(ListItems, StartOrderNestingAndNumbers) {
   EXPECT_EQ(items[0].ordered_number, 3u);
   EXPECT_EQ(items[0].nesting_depth, 0u);
   EXPECT_FALSE(items[0].parent_ordinal.has_value());
-  EXPECT_EQ(items[0].raw_markdown, "3. one\n   - a\n   - b");
-  EXPECT_EQ(items[2].raw_markdown, "- b");
+  EXPECT_EQ(lists::raw_markdown(p.source, items[0]), "3. one\n   - a\n   - b");
+  EXPECT_EQ(lists::raw_markdown(p.source, items[2]), "- b");
   for (int i : {1, 2}) {
     EXPECT_EQ(items[i].parent_ordinal, 1u);
     EXPECT_EQ(items[i].nesting_depth, 1u);
@@ -32,8 +32,8 @@ TEST(ListItems, StartOrderNestingAndNumbers) {
   EXPECT_EQ(items[5].kind, ListItemKind::Unordered);
   EXPECT_EQ(items[5].plain_text, "bullet");
   for (const auto& item : items) {
-    EXPECT_LE(item.start_byte + item.raw_markdown.size(), item.end_byte);
-    EXPECT_EQ(item.raw_markdown, p.source.substr(item.start_byte, item.raw_markdown.size()));
+    EXPECT_LE(item.start_byte, item.raw_end_byte);
+    EXPECT_LE(item.raw_end_byte, item.end_byte);
   }
   EXPECT_EQ(list_item_kind_number(ListItemKind::Ordered), 1);
   EXPECT_EQ(list_item_kind_number(ListItemKind::Unordered), 0);

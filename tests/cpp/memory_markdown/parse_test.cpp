@@ -59,7 +59,7 @@ TEST(Parse, EverySpanLiesInsideTheTextOnArbitraryInput) {
       std::size_t end = raw.size();
       while (end > 0 && std::string_view(" \t\n\r\v\f").find(raw[end - 1]) != std::string_view::npos) --end;
       if (text.find('\xC3') == std::string::npos && text.find('\xF0') == std::string::npos) {
-        ASSERT_EQ(item.raw_markdown.size(), end) << text;
+        ASSERT_EQ(item.raw_end_byte, item.start_byte + end) << text;
       }
     }
     if (HasFailure()) {

@@ -19,7 +19,7 @@ Result<Unit> bind_row(sqlite::Statement& statement, int first, const ListItemRow
   if (item.relationship_kind != markdown::RelationshipKind::None) {
     relationship = markdown::relationship_kind_text(item.relationship_kind);
   }
-  const std::uint64_t raw_end_byte = item.start_byte + item.raw_markdown.size();
+  const std::uint64_t raw_end_byte = item.raw_end_byte;
   int index = first;
   Result<Unit> outcome = Unit{};
   const auto put = [&](const auto& value) {
