@@ -61,12 +61,6 @@ bool decode_literal(std::string_view text, TextKind kind, bool raw, bool braces,
       continue;
     }
     if (c != '\\' || raw) {
-      if (raw && c == '\\' && i + 1 < n && text[i + 1] == '\r') {
-        // A raw backslash keeps the line break that follows it, normalised.
-        out.push_back('\\');
-        ++i;
-        continue;
-      }
       out.push_back(c);
       ++i;
       continue;

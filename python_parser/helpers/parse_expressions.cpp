@@ -31,6 +31,16 @@ bool starts_expression(TokenKind k) {
   }
 }
 
+bool has_bare_star(const Expr* e) {
+  if (e->is<Starred>()) return e->parens == 0;
+  if (e->is<Tuple>() && e->parens == 0) {
+    for (const Expr* x : e->as<Tuple>()->elts) {
+      if (x->is<Starred>() && x->parens == 0) return true;
+    }
+  }
+  return false;
+}
+
 namespace {
 
 // Binary operators from `|` (loosest) to the multiplicative ones (tightest).
@@ -56,21 +66,9 @@ bool is_comprehension_start(TokenKind k, TokenKind next) {
   return k == TokenKind::KwFor || (k == TokenKind::KwAsync && next == TokenKind::KwFor);
 }
 
-// An unparenthesised starred item at the top of a value (bare, or in an unparenthesised tuple).
-bool has_bare_star(const Expr* e) {
-  if (e->is<Starred>()) return e->parens == 0;
-  if (e->is<Tuple>() && e->parens == 0) {
-    for (const Expr* x : e->as<Tuple>()->elts) {
-      if (x->is<Starred>() && x->parens == 0) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
-Expr* Parser::tuple_from(std::size_t from, Expr* first, std::uint32_t start, std::uint32_t end, bool parenthesized) {
-  (void)first;
+Expr* Parser::tuple_from(std::size_t from, std::uint32_t start, std::uint32_t end, bool parenthesized) {
   Tuple* t = make_expr<Tuple>(Range{start, end});
   t->elts = take<Expr>(from);
   t->parens = parenthesized ? 1 : 0;
@@ -93,7 +91,7 @@ Expr* Parser::star_expressions() {
     push(e);
     end = e->outer.end;
   }
-  return tuple_from(from, first, first->outer.start, end, false);
+  return tuple_from(from, first->outer.start, end, false);
 }
 
 Expr* Parser::expressions() {
@@ -112,7 +110,7 @@ Expr* Parser::expressions() {
     push(e);
     end = e->outer.end;
   }
-  return tuple_from(from, first, first->outer.start, end, false);
+  return tuple_from(from, first->outer.start, end, false);
 }
 
 Expr* Parser::star_expression() {
@@ -632,7 +630,7 @@ Expr* Parser::parenthesized() {
       push(e);
     }
     if (!at(TokenKind::RPar)) return fail_expected("',' or ')'");
-    Expr* t = tuple_from(from, first, open.start, tok().end, true);
+    Expr* t = tuple_from(from, open.start, tok().end, true);
     advance();
     return t;
   }
@@ -1032,7 +1030,7 @@ Expr* Parser::slices() {
     if (first->is<Starred>()) {
       const std::size_t from = mark();
       push(first);
-      return tuple_from(from, first, first->outer.start, first->outer.end, false);
+      return tuple_from(from, first->outer.start, first->outer.end, false);
     }
     return first;
   }
@@ -1048,7 +1046,7 @@ Expr* Parser::slices() {
     push(e);
     end = e->outer.end;
   }
-  return tuple_from(from, first, first->outer.start, end, false);
+  return tuple_from(from, first->outer.start, end, false);
 }
 
 Expr* Parser::subscript(Expr* value) {

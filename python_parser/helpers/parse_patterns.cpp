@@ -24,7 +24,7 @@ Expr* Parser::match_subject() {
     push(e);
     end = e->outer.end;
   }
-  return tuple_from(from, first, first->outer.start, end, false);
+  return tuple_from(from, first->outer.start, end, false);
 }
 
 bool Parser::capture_target(const Token& t) const {

@@ -24,16 +24,6 @@ bool aug_operator(TokenKind k, Operator& op) {
   }
 }
 
-bool has_bare_star(const Expr* e) {
-  if (e->is<Starred>()) return e->parens == 0;
-  if (e->is<Tuple>() && e->parens == 0) {
-    for (const Expr* x : e->as<Tuple>()->elts) {
-      if (x->is<Starred>() && x->parens == 0) return true;
-    }
-  }
-  return false;
-}
-
 // The decorator forms of 3.7 and 3.8: a dotted name, optionally called once.
 bool is_legacy_decorator(const Expr* e) {
   if (e->parens != 0) return false;
@@ -634,7 +624,7 @@ Stmt* Parser::try_statement() {
         if (at(TokenKind::KwAs)) {
           return fail(type->outer.start, types_end, "multiple exception types must be parenthesized");
         }
-        type = tuple_from(types_from, type, type->outer.start, types_end, false);
+        type = tuple_from(types_from, type->outer.start, types_end, false);
         require(14, type->range.start, type->range.end, "unparenthesized exception types");
       } else if (eat(TokenKind::KwAs)) {
         if (!at(TokenKind::Name)) return fail_expected("name after 'as'");

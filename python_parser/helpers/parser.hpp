@@ -32,6 +32,9 @@ Version normalise_version(std::uint8_t major, std::uint8_t minor);
 // Whether a token can start an expression (a star expression included).
 bool starts_expression(TokenKind k);
 
+// An unparenthesised starred item at the top of a value (bare, or in an unparenthesised tuple).
+bool has_bare_star(const Expr* e);
+
 enum class TargetMode : std::uint8_t { Star, Single, Del };
 
 class Parser {
@@ -206,7 +209,7 @@ class Parser {
   Expr* slices();
   Expr* slice_item();
   Expr* walrus();
-  Expr* tuple_from(std::size_t from, Expr* first, std::uint32_t start, std::uint32_t end, bool parenthesized);
+  Expr* tuple_from(std::size_t from, std::uint32_t start, std::uint32_t end, bool parenthesized);
   bool comprehension_clauses(std::size_t& from);
   Expr* comprehension_condition();
   Expr* number();
@@ -267,9 +270,6 @@ class Parser {
   std::uint32_t max_depth_;
   std::uint32_t depth_ = 0;
   bool failed_ = false;
-  // Inside a replacement field of an f-string of a target before 3.12 (for the quirks of
-  // the old f-string parser).
-  bool legacy_fstring_field_ = false;
   std::vector<void*> scratch_;
   std::vector<CompareOperator> ops_scratch_;
   struct PendingOperator {

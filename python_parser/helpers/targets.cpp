@@ -148,7 +148,7 @@ Expr* Parser::star_targets() {
     push(e);
     end = e->outer.end;
   }
-  Expr* t = tuple_from(from, first, first->outer.start, end, false);
+  Expr* t = tuple_from(from, first->outer.start, end, false);
   t->ctx = ExprContext::Store;
   return t;
 }
