@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "facts/snapshot/helpers/path_components.hpp"
+#include "support/files.hpp"
 
 namespace vorlen::facts::snapshot {
 namespace {
@@ -16,20 +17,6 @@ namespace {
 // Large files are digested piece by piece so memory stays bounded whatever
 // their size, with several files in flight at once.
 constexpr std::size_t kChunkBytes = 1u << 20;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -39,10 +26,10 @@ std::optional<std::string> FileDigester::digest(const std::string& path) {
   if (has_nul(path)) return std::nullopt;
   // O_NONBLOCK keeps a FIFO from blocking the open; fstat on the descriptor
   // then refuses everything but a regular file, with no window for a swap.
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto opened = support::files::open_regular_file(path.c_str(), true, &info);
+  if (!opened) return std::nullopt;
+  const support::files::FileDescriptor fd = std::move(opened).value();
 
   // One byte more than the size, so a small file's end is seen by the next read.
   const auto expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));

@@ -11,50 +11,14 @@
 #include "memory/corpus/types.hpp"
 #include "memory/markdown/helpers/unicode.hpp"
 #include "memory/markdown/main/parse.hpp"
+#include "support/files.hpp"
 #include "support/sha256.hpp"
 
 namespace vorlen::memory::corpus {
-namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  // Non-blocking, so that a FIFO put in the file's place cannot hang the
-  // open; the descriptor itself is then checked, so nothing but a regular
-  // file is read.
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string content;
-  content.resize(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1);
-  std::size_t filled = 0;
-  while (true) {
-    if (filled == content.size()) content.resize(content.size() * 2 + 4096);
-    const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  content.resize(filled);
-  return content;
+  auto content = support::files::read_regular_file(path.c_str());
+  if (!content) return std::nullopt;
+  return std::move(content).value();
 }
 
 CorpusDiagnostic diagnostic(std::string_view path, std::uint8_t kind, std::string_view message) {

@@ -1,6 +1,7 @@
 // The system calls behind discovery's file access, behind one interface so tests can make them fail.
 #pragma once
 
+#include "support/files.hpp"
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -13,26 +14,7 @@
 namespace vorlen::memory::source {
 
 // An open file descriptor, closed when dropped.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor();
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
+using FileDescriptor = support::files::FileDescriptor;
 
 struct RawDirectoryEntry {
   std::string name;

@@ -9,23 +9,10 @@
 #include <cstring>
 
 #include "memory/tracking/messages.hpp"
+#include "support/files.hpp"
 
 namespace vorlen::memory::tracking {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string failure(const std::filesystem::path& path, int error) {
   std::string text(messages::kCannotReadExcludeFile);
@@ -38,30 +25,13 @@ std::string failure(const std::filesystem::path& path, int error) {
 }  // namespace
 
 support::Result<PatternFile, std::string> read_pattern_file(const std::filesystem::path& path, bool follow_links) {
-  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  if (!follow_links) flags |= O_NOFOLLOW;
-  const Descriptor fd(::open(path.c_str(), flags));
-  if (fd.get() < 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return PatternFile{PatternFile::State::Absent, {}};
-    if (error == ELOOP && !follow_links) return PatternFile{PatternFile::State::Unusable, {}};
-    return support::err(failure(path, error));
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return support::err(failure(path, errno));
-  if (!S_ISREG(st.st_mode)) return PatternFile{PatternFile::State::Unusable, {}};
-  PatternFile file{PatternFile::State::Read, {}};
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return support::err(failure(path, errno));
-    }
-    if (got == 0) break;
-    file.text.append(chunk, static_cast<std::size_t>(got));
-  }
-  return file;
+  auto content = support::files::read_regular_file(path.c_str(), follow_links);
+  if (content) return PatternFile{PatternFile::State::Read, std::move(content).value()};
+  const support::files::FileFailure failed = content.error();
+  if (failed.not_regular) return PatternFile{PatternFile::State::Unusable, {}};
+  if (failed.error == ENOENT || failed.error == ENOTDIR) return PatternFile{PatternFile::State::Absent, {}};
+  if (failed.error == ELOOP && !follow_links) return PatternFile{PatternFile::State::Unusable, {}};
+  return support::err(failure(path, failed.error));
 }
 
 }  // namespace vorlen::memory::tracking
