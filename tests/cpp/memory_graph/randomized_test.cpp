@@ -39,6 +39,23 @@ TEST(RandomizedGraph, IndexedResolutionAgreesWithTheLiteralOne) {
   EXPECT_EQ(states.size(), 3u);
 }
 
+TEST(RandomizedGraph, LargeCorporaResolvedAcrossThePoolAgreeWithTheLiteralOne) {
+  // Enough documents for many parallel tasks, so that the joined output and
+  // the heading tables shared between tasks are compared as well.
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    testing::RandomCorpusShape shape;
+    shape.documents = 150 + 60 * seed;
+    shape.identity_pool = seed % 2 == 0 ? shape.documents / 3 : 0;
+    shape.headings_per_document = seed % 3 == 0 ? 6 : 30;
+    const corpus::MemoryCorpus corpus = testing::random_corpus(1000 + seed, shape);
+    const MemoryGraph fast = resolve_memory_graph(corpus);
+    const MemoryGraph slow = literal::resolve_memory_graph(corpus);
+    ASSERT_EQ(fast.links, slow.links) << "seed " << seed;
+    ASSERT_EQ(fast.dependencies, slow.dependencies) << "seed " << seed;
+    ASSERT_EQ(fast.diagnostics, slow.diagnostics) << "seed " << seed;
+  }
+}
+
 TEST(RandomizedGraph, StronglyConnectedComponentsAgreeWithPairwiseReachability) {
   std::mt19937_64 rng(7);
   for (int round = 0; round < 300; ++round) {
