@@ -144,11 +144,16 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
     if (!tag_rows) return support::err(std::move(tag_rows).error());
     summary.tags += *tag_rows;
 
-    for (corpus::CorpusDocument& document : batch.documents) {
-      if (!document.parsed) continue;
+    // Each document's release touches only that document; the next batch's
+    // load shares the pool meanwhile.
+    std::vector<char> still_holds(batch.documents.size(), 0);
+    support::parallel_for(batch.documents.size(), [&](std::size_t i) {
+      corpus::CorpusDocument& document = batch.documents[i];
+      if (!document.parsed) return;
       release::release_bulky_content(*document.parsed);
-      if (release::holds_releasable_content(*document.parsed)) ++still_resident;
-    }
+      still_holds[i] = release::holds_releasable_content(*document.parsed) ? 1 : 0;
+    });
+    still_resident += static_cast<std::uint64_t>(std::count(still_holds.begin(), still_holds.end(), 1));
     whole.documents.insert(whole.documents.end(), std::make_move_iterator(batch.documents.begin()),
                            std::make_move_iterator(batch.documents.end()));
     whole.corpus_diagnostics.insert(whole.corpus_diagnostics.end(),
