@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "commonmark/parse_events.hpp"
 #include "html_renderer.hpp"
 
@@ -38,6 +43,20 @@ std::string cmark_gfm_html(const std::string& markdown) {
   return out;
 }
 
+// cmark-gfm's parse alone (tree built and freed), as a peer on the same inputs.
+std::size_t cmark_gfm_parse(const std::string& markdown) {
+  const int options = CMARK_OPT_UNSAFE | CMARK_OPT_FOOTNOTES;
+  cmark_parser* parser = cmark_parser_new(options);
+  for (const char* name : {"table", "strikethrough", "tasklist"})
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+  cmark_parser_feed(parser, markdown.data(), markdown.size());
+  cmark_node* doc = cmark_parser_finish(parser);
+  std::size_t children = cmark_node_first_child(doc) != nullptr;
+  cmark_node_free(doc);
+  cmark_parser_free(parser);
+  return children;
+}
+
 // Best of `runs` after one warm-up run, in seconds.
 double best_time(int runs, const std::function<std::size_t()>& work) {
   volatile std::size_t sink = work();
@@ -51,6 +70,45 @@ double best_time(int runs, const std::function<std::size_t()>& work) {
   (void)sink;
   return best;
 }
+
+// Counts the user-space instructions this thread retires, which the machine's load does not
+// change; time alone on a busy machine mixes real superlinear work with cache and memory effects.
+class InstructionCounter {
+ public:
+  InstructionCounter() {
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof(attr);
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  InstructionCounter(const InstructionCounter&) = delete;
+  InstructionCounter& operator=(const InstructionCounter&) = delete;
+
+  bool available() const { return fd_ >= 0; }
+
+  // Instructions retired by one run of `work`, or 0 when the counter is unavailable.
+  std::uint64_t count(const std::function<std::size_t()>& work) const {
+    if (fd_ < 0) return 0;
+    ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+    ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+    volatile std::size_t sink = work();
+    ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+    (void)sink;
+    std::uint64_t value = 0;
+    if (read(fd_, &value, sizeof(value)) != static_cast<ssize_t>(sizeof(value))) return 0;
+    return value;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 std::string machine_markdown() {
   std::vector<std::filesystem::path> files;
@@ -97,8 +155,24 @@ struct Pathological {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Options:
+  //   --pathological [name part]  only the pathological classes (whose name contains the part)
+  //   --scale K                   every class's n times K
+  //   --once <class> <factor>     parse that class at factor * n once (for callgrind or perf)
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::size_t scale = 1;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--scale") continue;
+    scale = std::max<std::size_t>(1, std::strtoul(std::string(args[i + 1]).c_str(), nullptr, 10));
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
+  }
+  bool once = args.size() >= 3 && args[0] == "--once";
+  bool pathological_only = once || (!args.empty() && args[0] == "--pathological");
+  std::string_view filter = pathological_only && args.size() > 1 ? args[1] : std::string_view();
   cmark_gfm_core_extensions_ensure_registered();
+  if (!pathological_only) {
 
   std::string corpus = machine_markdown();
   const char* source = "Markdown files on this machine, joined";
@@ -123,6 +197,7 @@ int main() {
   std::printf("  parse_events alone                : %8.1f ms  %7.1f MB/s\n", ours_parse * 1e3, mb / ours_parse);
   std::printf("  throughput ratio markdown_to_html / cmark-gfm: %.2f\n", theirs / ours_html);
   std::printf("  throughput ratio parse_events / cmark-gfm    : %.2f\n\n", theirs / ours_parse);
+  }
 
   const std::vector<Pathological> cases = {
       {"nested block quotes", [](std::size_t n) { return repeat("> ", n) + "a\n"; }, 10000},
@@ -175,15 +250,46 @@ int main() {
       {"U+0000 bytes", [](std::size_t n) { return repeat(std::string("a\0b ", 4), n); }, 30000},
   };
 
-  std::printf("Pathological inputs: parse_events time at size n and 10n\n");
-  std::printf("  %-40s %10s %10s %10s %10s %7s\n", "class", "bytes n", "ms", "bytes 10n", "ms", "ratio");
+  if (once) {
+    for (const Pathological& c : cases) {
+      if (std::string_view(c.name) != args[1]) continue;
+      std::size_t factor = std::strtoul(std::string(args[2]).c_str(), nullptr, 10);
+      std::string input = c.make(c.n * scale * factor);
+      std::printf("%zu bytes, %zu events\n", input.size(), vorlen::commonmark::parse_events(input).size());
+      return 0;
+    }
+    std::fprintf(stderr, "no class named %s\n", std::string(args[1]).c_str());
+    return 1;
+  }
+
+  InstructionCounter counter;
+  std::printf("Pathological inputs: parse_events time at size n and 10n (best of 3, n scaled by %zu)%s\n",
+              scale, counter.available() ? ", and user-space instructions of one parse" : "");
+  if (!counter.available())
+    std::printf("  (no instruction counter here; count with valgrind --tool=callgrind and --once)\n");
+  std::printf("  %-40s %10s %9s %10s %9s %7s %14s", "class", "bytes n", "ms", "bytes 10n", "ms", "ratio",
+              "cmark-gfm ratio");
+  if (counter.available()) std::printf(" %9s %9s %7s", "Minstr n", "Minstr 10n", "ratio");
+  std::printf("\n");
   for (const Pathological& c : cases) {
-    std::string small = c.make(c.n);
-    std::string large = c.make(c.n * 10);
-    double t1 = best_time(3, [&] { return vorlen::commonmark::parse_events(small).size(); });
-    double t10 = best_time(3, [&] { return vorlen::commonmark::parse_events(large).size(); });
-    std::printf("  %-40s %10zu %10.2f %10zu %10.2f %7.1f\n", c.name, small.size(), t1 * 1e3,
-                large.size(), t10 * 1e3, t10 / t1);
+    if (std::string_view(c.name).find(filter) == std::string_view::npos) continue;
+    std::size_t n = c.n * scale;
+    std::string small = c.make(n);
+    std::string large = c.make(n * 10);
+    auto parse_small = [&] { return vorlen::commonmark::parse_events(small).size(); };
+    auto parse_large = [&] { return vorlen::commonmark::parse_events(large).size(); };
+    double t1 = best_time(3, parse_small);
+    double t10 = best_time(3, parse_large);
+    double p1 = best_time(3, [&] { return cmark_gfm_parse(small); });
+    double p10 = best_time(3, [&] { return cmark_gfm_parse(large); });
+    std::printf("  %-40s %10zu %9.2f %10zu %9.2f %7.1f %14.1f", c.name, small.size(), t1 * 1e3, large.size(),
+                t10 * 1e3, t10 / t1, p10 / p1);
+    if (counter.available()) {
+      double i1 = static_cast<double>(counter.count(parse_small));
+      double i10 = static_cast<double>(counter.count(parse_large));
+      std::printf(" %9.1f %10.1f %7.1f", i1 / 1e6, i10 / 1e6, i1 > 0 ? i10 / i1 : 0.0);
+    }
+    std::printf("\n");
   }
   return 0;
 }

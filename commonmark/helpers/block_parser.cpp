@@ -902,7 +902,7 @@ class BlockParser {
 }  // namespace
 
 std::size_t parse_reference_definitions(
-    std::string_view s, std::unordered_map<std::string, ReferenceDefinition>& references) {
+    std::string_view s, ReferenceMap& references) {
   std::size_t pos = 0;
   const std::size_t n = s.size();
   while (pos < n) {
@@ -946,11 +946,14 @@ std::size_t parse_reference_definitions(
       def_end = j < n ? j + 1 : j;
     }
     std::string key = normalize_label(label);
-    if (!key.empty() && references.find(key) == references.end()) {
-      ReferenceDefinition def;
-      append_unescaped(def.destination, raw_dest);
-      if (has_title) append_unescaped(def.title, raw_title);
-      references.emplace(std::move(key), std::move(def));
+    if (!key.empty()) {
+      // The first definition of a label wins.
+      bool inserted = false;
+      ReferenceDefinition& def = references.insert(std::move(key), inserted);
+      if (inserted) {
+        append_unescaped(def.destination, raw_dest);
+        if (has_title) append_unescaped(def.title, raw_title);
+      }
     }
     pos = def_end;
   }

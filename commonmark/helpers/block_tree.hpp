@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commonmark/events.hpp"
+#include "commonmark/helpers/reference_map.hpp"
 
 namespace vorlen::commonmark::helpers {
 
@@ -74,16 +75,11 @@ struct Block {
   std::uint32_t columns = 0;
 };
 
-struct ReferenceDefinition {
-  std::string destination;
-  std::string title;
-};
-
 struct BlockTree {
   std::vector<Block> blocks;  // blocks[0] is the document
   std::vector<Line> lines;
   std::vector<Alignment> alignments;
-  std::unordered_map<std::string, ReferenceDefinition> references;  // by normalised label
+  ReferenceMap references;
   std::unordered_map<std::string, std::uint32_t> footnotes;         // by normalised label
 };
 
@@ -94,6 +90,6 @@ BlockTree parse_blocks(std::string_view text);
 // Parses link reference definitions at the start of `content` (a paragraph's lines joined
 // by line feeds), adding new ones to `references`; returns how many bytes they take.
 std::size_t parse_reference_definitions(std::string_view content,
-                                        std::unordered_map<std::string, ReferenceDefinition>& references);
+                                        ReferenceMap& references);
 
 }  // namespace vorlen::commonmark::helpers

@@ -490,10 +490,9 @@ void InlineParser::parse_close_bracket() {
       found_label = true;
     }
     if (found_label && label.size() <= 4000) {
-      auto it = tree_.references.find(normalize_label(label));
-      if (it != tree_.references.end()) {
-        destination = it->second.destination;
-        title = it->second.title;
+      if (const ReferenceDefinition* def = tree_.references.find(normalize_label(label))) {
+        destination = def->destination;
+        title = def->title;
         matched = true;
         end = label_end;
       }

@@ -108,6 +108,26 @@ TEST(Links, UndefinedReferenceIsNoLinkAndFirstDefinitionWins) {
   EXPECT_EQ(links[1].text, "/first");
 }
 
+TEST(Links, ThousandsOfDefinitionsEachFoundWithTheFirstWinning) {
+  // Enough labels to regrow the definition table many times, with later duplicates in another
+  // case and labels whose hashes collide in a small table.
+  constexpr int kCount = 3000;
+  std::string doc;
+  for (int i = 0; i < kCount; ++i) doc += "[" + std::to_string(i) + "]: /d" + std::to_string(i) + "\n";
+  doc += "\n";
+  for (int i = 0; i < kCount; i += 7) doc += "[Ab " + std::to_string(i) + "]: /x" + std::to_string(i) + "\n";
+  for (int i = 0; i < kCount; i += 7) doc += "[AB " + std::to_string(i) + "]: /second\n";
+  doc += "\n";
+  for (int i = 0; i < kCount; ++i) doc += "[" + std::to_string(i) + "] ";
+  for (int i = 0; i < kCount; i += 7) doc += "[ab  " + std::to_string(i) + "] ";
+  doc += "[" + std::to_string(kCount) + "]\n";
+  EventList events = parse_events(doc);
+  auto links = starts(events, Tag::link);
+  ASSERT_EQ(links.size(), static_cast<std::size_t>(kCount + (kCount + 6) / 7));
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(links[i].text, "/d" + std::to_string(i)) << i;
+  for (int i = 0, k = kCount; i < kCount; i += 7, ++k) ASSERT_EQ(links[k].text, "/x" + std::to_string(i)) << i;
+}
+
 TEST(Blocks, PayloadsOfHeadingsListsAndCode) {
   const std::string md =
       "## Two\n\nSetext\n---\n\n7. a\n8. b\n\n- x\n\n- y\n\n~~~py&#32;extra \\`x\n"
