@@ -5,7 +5,6 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 #include <unistd.h>
 
 #include <memory>
@@ -82,43 +81,6 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t)>& body) {
 std::size_t pool_concurrency() {
   Pool& p = pool();
   return static_cast<std::size_t>(p.arena->max_concurrency());
-}
-
-struct BackgroundTask::State {
-  std::function<void()> body;
-  tbb::task_group group;
-  bool on_pool = false;
-  bool done = false;
-};
-
-BackgroundTask::BackgroundTask(std::function<void()> body) : state_(std::make_unique<State>()) {
-  state_->body = std::move(body);
-  Pool& p = pool();
-  // With a single slot the only thread is the caller's: the work waits for wait().
-  if (getpid() == p.owner && p.arena->max_concurrency() > 1) {
-    State* state = state_.get();
-    p.arena->execute([state] { state->group.run([state] { state->body(); }); });
-    state_->on_pool = true;
-  }
-}
-
-BackgroundTask::~BackgroundTask() {
-  try {
-    wait();
-  } catch (...) {  // NOLINT(bugprone-empty-catch): the owner gave up on the outcome
-  }
-}
-
-void BackgroundTask::wait() {
-  if (state_->done) return;
-  state_->done = true;
-  if (state_->on_pool) {
-    // task_group::wait rethrows the work's exception here.
-    State* state = state_.get();
-    pool().arena->execute([state] { state->group.wait(); });
-  } else {
-    state_->body();
-  }
 }
 
 }  // namespace vorlen::support

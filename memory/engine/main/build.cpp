@@ -2,9 +2,7 @@
 #include "memory/engine/main/build.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "memory/corpus/main/load.hpp"
@@ -18,7 +16,6 @@
 #include "memory/engine/helpers/reporting/collect_diagnostics.hpp"
 #include "memory/engine/helpers/schema/create_memory_schema.hpp"
 #include "memory/graph/main/resolve_memory_graph.hpp"
-#include "support/work_pool.hpp"
 
 namespace vorlen::memory::engine {
 namespace {
@@ -97,38 +94,15 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
   // counted as each batch is released, since released content never returns.
   std::uint64_t still_resident = 0;
 
-  // The next batch is loaded on the pool while this thread writes the current
-  // one, so at most two batches of parsed documents are held at once. `next`
-  // is declared first: it outlives the load that fills it, even on an early
-  // return, when the task's destructor waits for the load to end.
-  corpus::MemoryCorpus next;
-  std::optional<support::BackgroundTask> loading;
-  const auto batch_end = [&](std::size_t start) { return std::min(pending.size(), start + kDocumentsPerBatch); };
-  const auto start_loading = [&](std::size_t start) {
-    const auto first = pending.begin() + static_cast<std::ptrdiff_t>(start);
-    const auto last = pending.begin() + static_cast<std::ptrdiff_t>(batch_end(start));
-    source::DiscoveryResult batch_discovery;
-    batch_discovery.documents.assign(std::make_move_iterator(first), std::make_move_iterator(last));
-    loading.emplace([&next, discovered = std::move(batch_discovery)]() mutable {
-      next = corpus::load(std::move(discovered));
-    });
-  };
-  if (!pending.empty()) start_loading(0);
-
   for (std::size_t start = 0; start < pending.size(); start += kDocumentsPerBatch) {
-    loading->wait();
-    loading.reset();
-    corpus::MemoryCorpus batch = std::exchange(next, corpus::MemoryCorpus{});
-    const std::size_t following = start + kDocumentsPerBatch;
-    std::uint64_t following_size = 0;
-    if (following < pending.size()) {
-      following_size = batch_end(following) - following;
-      start_loading(following);
-    }
+    const std::size_t end = std::min(pending.size(), start + kDocumentsPerBatch);
+    source::DiscoveryResult batch_discovery;
+    batch_discovery.documents.assign(std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(start)),
+                                     std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(end)));
+    corpus::MemoryCorpus batch = corpus::load(std::move(batch_discovery));
     const std::uint64_t first_key = summary.documents;
     const std::uint64_t batch_size = batch.documents.size();
-    summary.peak_resident_documents =
-        std::max(summary.peak_resident_documents, still_resident + batch_size + following_size);
+    summary.peak_resident_documents = std::max(summary.peak_resident_documents, still_resident + batch_size);
 
     if (auto done = documents::insert(connection, batch); !done) return support::err(std::move(done).error());
     if (auto done = documents::insert_keys(connection, batch, first_key); !done) {

@@ -147,8 +147,7 @@ TEST_F(BuildTest, FiveHundredThirteenDocumentsMakeTwoBatches) {
   for (int i = 0; i < 513; ++i) tree.note(testing::stamp(i), "n" + std::to_string(i), "# Note\n");
   Built built = build_tree();
   EXPECT_EQ(built.result.summary.documents, 513u);
-  // The second batch is loaded while the first is written: both are resident.
-  EXPECT_EQ(built.result.summary.peak_resident_documents, 513u);
+  EXPECT_EQ(built.result.summary.peak_resident_documents, 512u);
   EXPECT_EQ(rows(built.index, "SELECT min(document_key), max(document_key), count(DISTINCT document_key) FROM "
                               "_document_keys"),
             Rows{"0|512|513"});

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -48,57 +47,6 @@ TEST(WorkPool, RunsSequentiallyInAForkedChild) {
     const auto self = std::this_thread::get_id();
     bool same_thread = true;
     parallel_for(64, [&](std::size_t) { same_thread = same_thread && std::this_thread::get_id() == self; });
-    _exit(same_thread ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(WorkPool, BackgroundTaskRunsWhileTheCallerWorks) {
-  if (pool_concurrency() < 2) GTEST_SKIP() << "one CPU: the work runs inside wait()";
-  std::atomic<bool> started{false};
-  std::atomic<bool> release{false};
-  std::vector<int> out(1000);
-  BackgroundTask task([&] {
-    started = true;
-    while (!release) std::this_thread::yield();
-    parallel_for(out.size(), [&](std::size_t i) { out[i] = int(i); });
-  });
-  // The caller never joins the pool here, so only a worker can have started it.
-  for (int i = 0; i < 10'000'000 && !started; ++i) std::this_thread::yield();
-  EXPECT_TRUE(started.load());
-  release = true;
-  task.wait();
-  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], int(i));
-  task.wait();  // a second wait returns at once
-}
-
-TEST(WorkPool, BackgroundTaskCarriesItsExceptionToWait) {
-  BackgroundTask task([] { throw std::runtime_error("background failed"); });
-  EXPECT_THROW(task.wait(), std::runtime_error);
-  // Abandoned: the destructor still waits and drops the failure.
-  std::atomic<bool> finished{false};
-  {
-    BackgroundTask dropped([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      finished = true;
-      throw std::runtime_error("nobody asks");
-    });
-  }
-  EXPECT_TRUE(finished.load());
-}
-
-TEST(WorkPool, BackgroundTaskRunsOnTheCallerInAForkedChild) {
-  parallel_for(4, [](std::size_t) {});
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto self = std::this_thread::get_id();
-    bool same_thread = false;
-    BackgroundTask task([&] { same_thread = std::this_thread::get_id() == self; });
-    task.wait();
     _exit(same_thread ? 0 : 1);
   }
   int status = 0;
