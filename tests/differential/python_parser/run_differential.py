@@ -353,8 +353,17 @@ def split_dumps(lines):
 DEBUG_COMMENT = re.compile(r"\{[^{}]*#[^{}]*=\s*[!:}]|=\s*#")
 
 
+_SNIPPETS = []
+
+
 def snippet_corpus(interpreters, pool):
-    """The syntax-test snippets of every installed version, each once."""
+    """The syntax-test snippets of every installed version, each once (extracted once per run)."""
+    if not _SNIPPETS:
+        _SNIPPETS.append(_extract_snippets(interpreters, pool))
+    return list(_SNIPPETS[0])
+
+
+def _extract_snippets(interpreters, pool):
     reference = interpreters[max(interpreters)][1]
     snippets = {}
     unencodable = 0
