@@ -16,6 +16,7 @@
 #include "memory/engine/helpers/reporting/collect_diagnostics.hpp"
 #include "memory/engine/helpers/schema/create_memory_schema.hpp"
 #include "memory/graph/main/resolve_memory_graph.hpp"
+#include "support/work_pool.hpp"
 
 namespace vorlen::memory::engine {
 namespace {
