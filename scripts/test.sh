@@ -25,6 +25,8 @@ for venv in "$venv312" "$venv313"; do
 done
 
 echo "== Differential harnesses"
+"$venv312/bin/python" "$ROOT/tests/differential/python_parser/run_differential.py" \
+  --driver "$BUILD/debug/tests/cpp/python_parser/vorlen_pyparse"
 "$venv313/bin/python" "$ROOT/tests/differential/facts_shape/compare_syntax_nodes.py" --target 3.13
 "$venv313/bin/python" "$ROOT/tests/differential/facts_shape/compare_parents.py" \
   "$BUILD/debug/tests/differential/facts_shape/dump_shape_parents" --target 3.13
