@@ -125,6 +125,23 @@ std::uint32_t InlineParser::add_text(std::size_t start, std::size_t end, std::st
   return n;
 }
 
+void InlineParser::add_plain_text(std::size_t start, std::size_t end, std::string_view text) {
+  // Literal text that no delimiter or bracket refers to continues the previous such node when
+  // the two touch in the source as well, as their text events would be joined anyway; a line
+  // of unmatched `]` or `!` then costs one node instead of one per character.
+  if (plain_last_ != kNone && plain_last_ == root_last_) {
+    Node& previous = nodes_[plain_last_];
+    if (previous.end == start && previous.text_offset + previous.text_length == scratch_.size() &&
+        in_->map_end(start) == in_->map_start(start)) {
+      scratch_.append(text);
+      previous.text_length += text.size();
+      previous.end = end;
+      return;
+    }
+  }
+  plain_last_ = add_text(start, end, text);
+}
+
 void InlineParser::append_root(std::uint32_t node) {
   nodes_[node].parent = kNone;
   nodes_[node].prev = root_last_;
@@ -167,10 +184,12 @@ void InlineParser::append_child(std::uint32_t parent, std::uint32_t node) {
 // ---- parsing ----
 
 void InlineParser::parse(const InlineSource& in, std::size_t begin, EventSink& sink) {
+  in_ = &in;
   s_ = in.content();
   pos_ = begin;
   nodes_.clear();
   root_first_ = root_last_ = kNone;
+  plain_last_ = kNone;
   delimiters_.clear();
   last_delimiter_ = kNone;
   brackets_.clear();
@@ -194,7 +213,7 @@ void InlineParser::parse(const InlineSource& in, std::size_t begin, EventSink& s
         if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '[') {
           parse_open_bracket(true);
         } else {
-          add_text(pos_, pos_ + 1, "!");
+          add_plain_text(pos_, pos_ + 1, "!");
           ++pos_;
         }
         break;
@@ -215,7 +234,7 @@ void InlineParser::parse_plain_text() {
   if (end < s_.size() && s_[end] == '\n') {
     while (text_end > start && (s_[text_end - 1] == ' ' || s_[text_end - 1] == '\t')) --text_end;
   }
-  if (text_end > start) add_text(start, text_end, s_.substr(start, text_end - start));
+  if (text_end > start) add_plain_text(start, text_end, s_.substr(start, text_end - start));
 }
 
 void InlineParser::parse_newline() {
@@ -241,11 +260,11 @@ void InlineParser::parse_backslash() {
     return;
   }
   if (start + 1 < s_.size() && is_ascii_punctuation(s_[start + 1])) {
-    add_text(start, start + 2, s_.substr(start + 1, 1));
+    add_plain_text(start, start + 2, s_.substr(start + 1, 1));
     pos_ = start + 2;
     return;
   }
-  add_text(start, start + 1, "\\");
+  add_plain_text(start, start + 1, "\\");
   pos_ = start + 1;
 }
 
@@ -253,11 +272,11 @@ void InlineParser::parse_entity() {
   std::string decoded;
   std::size_t length = scan_entity(s_, pos_, decoded);
   if (length == 0) {
-    add_text(pos_, pos_ + 1, "&");
+    add_plain_text(pos_, pos_ + 1, "&");
     ++pos_;
     return;
   }
-  add_text(pos_, pos_ + length, decoded);
+  add_plain_text(pos_, pos_ + length, decoded);
   pos_ += length;
 }
 
@@ -354,7 +373,7 @@ void InlineParser::parse_angle() {
     pos_ = start + length;
     return;
   }
-  add_text(start, start + 1, "<");
+  add_plain_text(start, start + 1, "<");
   pos_ = start + 1;
 }
 
@@ -417,14 +436,14 @@ void InlineParser::parse_close_bracket() {
   pos_ = close + 1;
   std::size_t after = pos_;
   if (last_bracket_ == kNone) {
-    add_text(close, close + 1, "]");
+    add_plain_text(close, close + 1, "]");
     return;
   }
   std::uint32_t bi = last_bracket_;
   Bracket opener = brackets_[bi];
   if (!opener.active) {
     last_bracket_ = opener.prev;
-    add_text(close, close + 1, "]");
+    add_plain_text(close, close + 1, "]");
     return;
   }
 
@@ -524,7 +543,7 @@ void InlineParser::parse_close_bracket() {
     }
     last_bracket_ = opener.prev;
     pos_ = after;
-    add_text(close, close + 1, "]");
+    add_plain_text(close, close + 1, "]");
     return;
   }
 

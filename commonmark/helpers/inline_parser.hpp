@@ -81,6 +81,7 @@ class InlineParser {
 
   std::uint32_t new_node(NodeType type, std::size_t start, std::size_t end);
   std::uint32_t add_text(std::size_t start, std::size_t end, std::string_view text);
+  void add_plain_text(std::size_t start, std::size_t end, std::string_view text);
   void append_root(std::uint32_t node);
   void insert_after(std::uint32_t at, std::uint32_t node);
   void detach(std::uint32_t node);
@@ -104,10 +105,12 @@ class InlineParser {
 
   std::string_view source_;
   const BlockTree& tree_;
+  const InlineSource* in_ = nullptr;
   std::string_view s_;
   std::size_t pos_ = 0;
   std::vector<Node> nodes_;
   std::uint32_t root_first_ = kNone, root_last_ = kNone;
+  std::uint32_t plain_last_ = kNone;  // the last node made by add_plain_text
   std::vector<Delimiter> delimiters_;
   std::uint32_t last_delimiter_ = kNone;
   std::vector<Bracket> brackets_;
