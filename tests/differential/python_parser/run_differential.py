@@ -4,7 +4,7 @@
 For every corpus (the standard library of each installed interpreter, the version-gated
 snippet table, a rejection corpus of CPython's own syntax-test snippets and of standard-library
 files with one token deleted) and every target 3.7 to 3.13, the driver's verdict must equal the
-verdict of that target's interpreter. Disagreements that the rulings allow are recognised by
+verdict of that target's interpreter. Disagreements that are allowed by design are recognised by
 rule and counted: resource failures of CPython, a leading byte-order mark, Unicode table
 versions, and the nesting limit. Every other disagreement is listed and makes the run fail.
 
@@ -110,7 +110,7 @@ NON_ASCII_NAME = re.compile(r"[^\x00-\x7f]")
 
 
 def allowed_reason(text, ours, theirs):
-    """Why a disagreement is allowed by the rulings, or None."""
+    """Why a disagreement is allowed, or None."""
     if theirs[0] == "resource":
         return "resource failure of CPython"
     if theirs[0] == "internal" and ours[0] == "ok":
