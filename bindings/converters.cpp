@@ -168,4 +168,19 @@ bool to_path(PyObject* object, const char* param, std::string& out) {
   return true;
 }
 
+bool to_path_sequence(PyObject* object, const char* param, std::vector<std::string>& out) {
+  Py_ssize_t size = 0;
+  if (!check_sequence(object, param, size)) return false;
+  out.clear();
+  out.reserve(static_cast<std::size_t>(size));
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    Ref item = Ref::steal(PySequence_GetItem(object, i));
+    if (!item) return false;
+    std::string path;
+    if (!to_path(item.get(), param, path)) return false;
+    out.push_back(std::move(path));
+  }
+  return true;
+}
+
 }  // namespace vorlen::bindings

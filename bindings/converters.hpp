@@ -36,5 +36,7 @@ bool to_pair(PyObject* object, const char* param, PyObject*& first, PyObject*& s
 // A str or os.PathLike giving str, in the file-system encoding. An embedded
 // NUL is kept: callers treat such a path as one that cannot be opened.
 bool to_path(PyObject* object, const char* param, std::string& out);
+// A sequence (not str or bytes) of such paths, every item converted in order.
+bool to_path_sequence(PyObject* object, const char* param, std::vector<std::string>& out);
 
 }  // namespace vorlen::bindings

@@ -8,6 +8,7 @@
 #include "bindings/converters.hpp"
 #include "bindings/guards.hpp"
 #include "bindings/ref.hpp"
+#include "bindings/values.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
 #include "facts/snapshot/main/hash_source_files.hpp"
 #include "facts/snapshot/main/observe_python_globs.hpp"
@@ -22,21 +23,6 @@ namespace py = ::vorlen::bindings;
 namespace engine = ::vorlen::facts::snapshot;
 namespace gateway = ::vorlen::facts::extension::gateway;
 using py::Ref;
-
-// Every item of a path sequence, converted before any file is touched.
-bool to_paths(PyObject* object, const char* param, std::vector<std::string>& out) {
-  Py_ssize_t size = 0;
-  if (!py::check_sequence(object, param, size)) return false;
-  out.reserve(static_cast<std::size_t>(size));
-  for (Py_ssize_t i = 0; i < size; ++i) {
-    Ref item = Ref::steal(PySequence_GetItem(object, i));
-    if (!item) return false;
-    std::string path;
-    if (!py::to_path(item.get(), param, path)) return false;
-    out.push_back(std::move(path));
-  }
-  return true;
-}
 
 // Each query as its two borrowed items, in order.
 template <typename Convert>
@@ -54,37 +40,38 @@ bool for_each_query(PyObject* queries, const char* param, Convert&& convert) {
   return true;
 }
 
+// Queries of (path, kind text); a kind that is not known leaves an empty slot.
+template <typename Query, typename ParseKind>
+bool kinded_queries(PyObject* items, ParseKind parse_kind, std::vector<std::optional<Query>>& queries) {
+  return for_each_query(items, "queries", [&](PyObject* path, PyObject* kind) {
+    Query query;
+    std::string_view kind_text;
+    if (!py::to_path(path, "queries", query.path) || !py::to_str(kind, "queries", kind_text)) return false;
+    const auto parsed = parse_kind(kind_text);
+    if (parsed) {
+      query.kind = *parsed;
+      queries.emplace_back(std::move(query));
+    } else {
+      queries.emplace_back(std::nullopt);
+    }
+    return true;
+  });
+}
+
 // A path as the file system's text: undecodable bytes become surrogate escapes.
 Ref fs_text(const std::string& bytes) {
   return Ref::steal(PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size())));
 }
 
 // Repository-relative texts are valid UTF-8 by construction.
-Ref utf8_text(const std::string& text) {
-  return Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-}
-
-Ref none() { return Ref::borrow(Py_None); }
+Ref utf8_text(const std::string& text) { return py::to_text(text); }
+using py::none;
 
 Ref make_path(PyObject* path_class, const std::string& bytes) {
   Ref text = fs_text(bytes);
   if (!text) return Ref();
   PyObject* argv[] = {text.get()};
   return Ref::steal(PyObject_Vectorcall(path_class, argv, 1, nullptr));
-}
-
-// A tuple taking over the given references; null if any is null.
-Ref tuple_of(std::initializer_list<Ref*> items) {
-  for (Ref* item : items) {
-    if (!*item) return Ref();
-  }
-  Ref tuple = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
-  if (!tuple) return Ref();
-  Py_ssize_t i = 0;
-  for (Ref* item : items) {
-    if (PyTuple_SetItem(tuple.get(), i++, item->release()) != 0) return Ref();
-  }
-  return tuple;
 }
 
 // A list of make(item) for each item; null at the first failure.
@@ -120,7 +107,7 @@ PyObject* hash_source_files(PyObject* module, PyObject* const* args, Py_ssize_t 
       return nullptr;
     }
     std::vector<std::string> paths;
-    if (!to_paths(values[0], "paths", paths)) return nullptr;
+    if (!py::to_path_sequence(values[0], "paths", paths)) return nullptr;
     const auto digests = py::without_gil([&] { return engine::hash_source_files(paths); });
     return list_of(digests, [](const std::optional<std::string>& digest) {
              return digest ? utf8_text(*digest) : none();
@@ -136,7 +123,7 @@ PyObject* walk_python_files(PyObject* module, PyObject* const* args, Py_ssize_t 
       return nullptr;
     }
     std::vector<std::string> roots;
-    if (!to_paths(values[0], "roots", roots)) return nullptr;
+    if (!py::to_path_sequence(values[0], "roots", roots)) return nullptr;
     const auto walks = py::without_gil([&] { return engine::walk_python_files(roots); });
 
     Ref path = path_class();
@@ -145,7 +132,7 @@ PyObject* walk_python_files(PyObject* module, PyObject* const* args, Py_ssize_t 
       Ref walked = make_path(path.get(), entry.path);
       Ref resolved = entry.resolved ? make_path(path.get(), *entry.resolved) : none();
       Ref parts = entry.parts ? texts_list(*entry.parts, fs_text) : none();
-      return tuple_of({&walked, &resolved, &parts});
+      return py::tuple_of({walked, resolved, parts});
     };
     return list_of(walks, [&](const std::vector<engine::WalkedEntry>& walk) { return list_of(walk, entry_tuple); })
         .release();
@@ -162,26 +149,14 @@ PyObject* observe_repository_stats(PyObject* module, PyObject* const* args, Py_s
     std::string root;
     if (!py::to_path(values[0], "repo_root", root)) return nullptr;
     std::vector<std::optional<engine::RepositoryStatQuery>> queries;
-    const bool converted = for_each_query(values[1], "queries", [&](PyObject* path, PyObject* kind) {
-      engine::RepositoryStatQuery query;
-      std::string_view kind_text;
-      if (!py::to_path(path, "queries", query.path) || !py::to_str(kind, "queries", kind_text)) return false;
-      const auto parsed = engine::parse_stat_kind(kind_text);
-      if (parsed) {
-        query.kind = *parsed;
-        queries.emplace_back(std::move(query));
-      } else {
-        queries.emplace_back(std::nullopt);
-      }
-      return true;
-    });
+    const bool converted = kinded_queries(values[1], engine::parse_stat_kind, queries);
     if (!converted) return nullptr;
     const auto answers = py::without_gil([&] { return engine::observe_repository_stats(root, queries); });
     return list_of(answers, [](const std::optional<engine::RepositoryStatAnswer>& answer) {
              if (!answer) return none();
              Ref relative = utf8_text(answer->relative_path);
              Ref value = Ref::borrow(answer->value ? Py_True : Py_False);
-             return tuple_of({&relative, &value});
+             return py::tuple_of({relative, value});
            })
         .release();
   });
@@ -197,19 +172,7 @@ PyObject* observe_repository_contexts(PyObject* module, PyObject* const* args, P
     std::string root;
     if (!py::to_path(values[0], "repo_root", root)) return nullptr;
     std::vector<std::optional<engine::RepositoryContextQuery>> queries;
-    const bool converted = for_each_query(values[1], "queries", [&](PyObject* path, PyObject* kind) {
-      engine::RepositoryContextQuery query;
-      std::string_view kind_text;
-      if (!py::to_path(path, "queries", query.path) || !py::to_str(kind, "queries", kind_text)) return false;
-      const auto parsed = engine::parse_context_kind(kind_text);
-      if (parsed) {
-        query.kind = *parsed;
-        queries.emplace_back(std::move(query));
-      } else {
-        queries.emplace_back(std::nullopt);
-      }
-      return true;
-    });
+    const bool converted = kinded_queries(values[1], engine::parse_context_kind, queries);
     if (!converted) return nullptr;
     const auto answers = py::without_gil([&] { return engine::observe_repository_contexts(root, queries); });
     return list_of(answers, [](const std::optional<engine::RepositoryContextAnswer>& answer) {
@@ -217,7 +180,7 @@ PyObject* observe_repository_contexts(PyObject* module, PyObject* const* args, P
              Ref relative = utf8_text(answer->relative_path);
              Ref digest = answer->digest ? utf8_text(*answer->digest) : none();
              Ref entries = texts_list(answer->entries, utf8_text);
-             return tuple_of({&relative, &digest, &entries});
+             return py::tuple_of({relative, digest, entries});
            })
         .release();
   });
@@ -248,7 +211,7 @@ PyObject* observe_repository_python_globs(PyObject* module, PyObject* const* arg
              if (!answer) return none();
              Ref relative = utf8_text(answer->relative_path);
              Ref paths = texts_list(answer->python_paths, utf8_text);
-             return tuple_of({&relative, &paths});
+             return py::tuple_of({relative, paths});
            })
         .release();
   });

@@ -173,16 +173,8 @@ PyObject* memory_archive(PyObject* module, PyObject* const* args, Py_ssize_t nar
     std::string database_path;
     if (!bindings::to_path(values[0], "repository_root", repository_root)) return nullptr;
     if (!bindings::to_path(values[1], "database_path", database_path)) return nullptr;
-    Py_ssize_t count = 0;
-    if (!bindings::check_sequence(values[2], "requested_paths", count)) return nullptr;
     std::vector<std::string> requested_paths;
-    for (Py_ssize_t i = 0; i < count; ++i) {
-      bindings::Ref item = bindings::Ref::steal(PySequence_GetItem(values[2], i));
-      if (!item) return nullptr;
-      std::string path;
-      if (!bindings::to_path(item.get(), "requested_paths", path)) return nullptr;
-      requested_paths.push_back(std::move(path));
-    }
+    if (!bindings::to_path_sequence(values[2], "requested_paths", requested_paths)) return nullptr;
     std::uint64_t archive_after_days = 0;
     bool confirmed = false;
     if (!bindings::to_u64(values[3], "archive_after_days", archive_after_days)) return nullptr;
