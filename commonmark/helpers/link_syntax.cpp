@@ -56,7 +56,7 @@ std::size_t scan_open_tag(std::string_view s, std::size_t pos) {
     std::size_t j = ws + 1;
     while (j < n && (is_ascii_alnum(s[j]) || s[j] == '_' || s[j] == '.' || s[j] == ':' || s[j] == '-'))
       ++j;
-    // Optional value specification.
+    // The optional value part.
     std::size_t k = j;
     while (k < n && is_tag_whitespace(s[k])) ++k;
     if (k < n && s[k] == '=') {

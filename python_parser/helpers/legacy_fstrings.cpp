@@ -26,8 +26,8 @@ struct Scanner {
     return false;
   }
 
-  // Literal text up to a field or, inside a format specification, its end; returns false on
-  // an error. `i` ends at '{' (field), '}' (end of a specification) or at the end.
+  // Literal text up to a field or, inside a format spec, its end; returns false on
+  // an error. `i` ends at '{' (field), '}' (end of a format spec) or at the end.
   bool literal(std::uint32_t& i, int level) {
     while (i < end) {
       char ch = s[i++];
@@ -146,7 +146,7 @@ struct Scanner {
     return true;
   }
 
-  // Literal text and fields; at level > 0 (a format specification) stops before its '}'.
+  // Literal text and fields; at level > 0 (a format spec) stops before its '}'.
   bool content(std::uint32_t& i, int level) {
     for (;;) {
       if (!literal(i, level)) return false;

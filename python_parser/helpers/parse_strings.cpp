@@ -131,7 +131,7 @@ Expr* Parser::replacement_field(bool tstring) {
     std::size_t from;
     if (!format_spec_elements(tstring, from)) return nullptr;
     FormatSpec* spec = arena_.make<FormatSpec>();
-    // The specification ends with its last piece (a line break may end it before the `}`).
+    // The format spec ends with its last piece (a line break may end it before the `}`).
     spec->range = Range{colon.end, prev().end};
     spec->elements = take<Expr>(from);
     f->format_spec = spec;

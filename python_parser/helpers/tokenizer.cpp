@@ -122,8 +122,8 @@ struct Prefix {
 // One open replacement field of an f-string.
 struct Field {
   std::uint32_t paren_depth;  // size of the bracket stack with this field's `{` on top
-  bool in_spec;               // the `:` of the field was seen: scanning the specification
-  // A line break ended the specification's text (single-quoted f-strings): what follows
+  bool in_spec;               // the `:` of the field was seen: scanning the format spec
+  // A line break ended the format spec's text (single-quoted f-strings): what follows
   // up to the field's `}` is ordinary tokens.
   bool spec_closed;
 };

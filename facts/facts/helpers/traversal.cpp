@@ -114,7 +114,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> byte_range(const ShapeNod
     case ShapeVariant::Interpolation: return of(node.as_interpolation()->range);
     case ShapeVariant::FormatSpec: {
       const pp::Range& range = node.as_format_spec()->range;
-      // The format specification's own range starts after the ':'; CPython's starts at it.
+      // A format spec's own range starts after the ':'; CPython's starts at it.
       return Range{range.start == 0 ? 0 : range.start - 1, range.end};
     }
   }
