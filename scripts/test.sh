@@ -30,3 +30,4 @@ echo "== Differential harnesses"
 "$venv313/bin/python" "$ROOT/tests/differential/facts_shape/compare_syntax_nodes.py" --target 3.13
 "$venv313/bin/python" "$ROOT/tests/differential/facts_shape/compare_parents.py" \
   "$BUILD/debug/tests/differential/facts_shape/dump_shape_parents" --target 3.13
+"$venv313/bin/python" "$ROOT/tests/differential/facts_oracle/run_oracles.py" --target 3.13 --jobs "$jobs"

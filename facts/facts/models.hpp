@@ -7,6 +7,14 @@
 
 namespace vorlen::facts {
 
+// The name and span start of one class or function definition (line 1,
+// column 0 when the node has no span).
+struct DefinitionIdentityRow {
+  std::string name;
+  std::uint32_t line = 1;
+  std::uint32_t column = 0;
+};
+
 struct FunctionMetricRow {
   std::string name;
   std::uint32_t line = 1;

@@ -52,14 +52,22 @@ std::vector<std::string_view> assigned_target_names(const ShapeNode& node) {
   return assignment_target_names(*node.as_statement());
 }
 
+std::vector<std::string_view> argument_names(const pp::Arguments* parameters) {
+  std::vector<std::string_view> names;
+  if (parameters == nullptr) return names;
+  const pp::Arguments& args = *parameters;
+  names.reserve(args.posonlyargs.size() + args.args.size() + args.kwonlyargs.size() + 2);
+  for (const pp::Arg* arg : args.posonlyargs) names.push_back(arg->name.name);
+  for (const pp::Arg* arg : args.args) names.push_back(arg->name.name);
+  if (args.vararg != nullptr) names.push_back(args.vararg->name.name);
+  for (const pp::Arg* arg : args.kwonlyargs) names.push_back(arg->name.name);
+  if (args.kwarg != nullptr) names.push_back(args.kwarg->name.name);
+  return names;
+}
+
 std::unordered_set<std::string_view> nonreceiver_parameter_names(const pp::FunctionDef& definition) {
-  std::unordered_set<std::string_view> names;
-  const pp::Arguments& args = *definition.args;
-  for (const pp::Arg* arg : args.posonlyargs) names.insert(arg->name.name);
-  for (const pp::Arg* arg : args.args) names.insert(arg->name.name);
-  for (const pp::Arg* arg : args.kwonlyargs) names.insert(arg->name.name);
-  if (args.vararg != nullptr) names.insert(args.vararg->name.name);
-  if (args.kwarg != nullptr) names.insert(args.kwarg->name.name);
+  const std::vector<std::string_view> all = argument_names(definition.args);
+  std::unordered_set<std::string_view> names(all.begin(), all.end());
   names.erase("self");
   names.erase("cls");
   return names;

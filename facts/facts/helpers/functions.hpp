@@ -33,6 +33,11 @@ std::optional<std::string> dotted_call_name(const pp::Expr& callee);
 // Names assigned by a node: the plain Name targets of an Assign or AnnAssign.
 std::vector<std::string_view> assigned_target_names(const ShapeNode& node);
 
+// The names of every parameter of a function or lambda: positional-only,
+// ordinary, `*args`, keyword-only and `**kwargs`, in that order (a lambda
+// without parameters has none). Callers that need a set make one.
+std::vector<std::string_view> argument_names(const pp::Arguments* parameters);
+
 // Every parameter name of a definition except "self" and "cls".
 std::unordered_set<std::string_view> nonreceiver_parameter_names(const pp::FunctionDef& definition);
 

@@ -15,6 +15,32 @@ bindings::Ref location_object(PyObject* path, std::uint32_t line, std::uint32_t 
   return gateway::call_positional(type.get(), {path, line_value.get(), column_value.get()});
 }
 
+bindings::Ref definition_identity_object(PyObject* path, const DefinitionIdentityRow& row) {
+  bindings::Ref type = gateway::model_type("DefinitionIdentity");
+  if (!type) return {};
+  bindings::Ref name = to_text(row.name);
+  if (!name) return {};
+  bindings::Ref location = location_object(path, row.line, row.column);
+  if (!location) return {};
+  return gateway::call_positional(type.get(), {name.get(), location.get()});
+}
+
+bindings::Ref optional_definition_identity(PyObject* path, const DefinitionIdentityRow* row) {
+  if (row == nullptr) return bindings::none();
+  return definition_identity_object(path, *row);
+}
+
+bindings::Ref definition_identity_tuple(PyObject* path, std::span<const DefinitionIdentityRow> rows) {
+  bindings::Ref tuple = bindings::Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(rows.size())));
+  if (!tuple) return {};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    bindings::Ref identity = definition_identity_object(path, rows[i]);
+    if (!identity) return {};
+    if (PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), identity.release()) != 0) return {};
+  }
+  return tuple;
+}
+
 namespace {
 template <typename Text>
 bindings::Ref frozen_names_of(std::span<const Text> names) {

@@ -6,6 +6,7 @@ ARITIES = {
     "SourcePosition": {3},
     "SourceRange": {3},
     "NamedCallFact": {2, 11},
+    "DefinitionIdentity": {2},
     "FunctionMetricFact": {8},
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
