@@ -20,6 +20,8 @@ struct FactRowCache {
   support::OnceCell<FunctionMetricRows> function_metrics;
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
+  support::OnceCell<std::vector<SourceRangeRow>> outer_state_mutations;
+  support::OnceCell<AnnotationRows> annotations;
 };
 
 class ProgramHandle {
@@ -43,6 +45,8 @@ class ProgramHandle {
   const FunctionMetricRows& function_metrics();
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+  const std::vector<SourceRangeRow>& outer_state_mutations();
+  const AnnotationRows& annotations();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

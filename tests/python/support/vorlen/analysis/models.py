@@ -11,6 +11,12 @@ ARITIES = {
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
     "ParameterMutationOccurrenceFact": {7},
+    "MissingParameterAnnotationFact": {2},
+    "MissingReturnAnnotationFact": {2},
+    "MissingLocalAnnotationFact": {3},
+    "MissingVariableAnnotationFact": {2},
+    "AnnotationFacts": {5},
+    "OuterStateMutationFact": {1},
 }
 
 
