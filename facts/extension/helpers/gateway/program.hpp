@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "facts/extension/helpers/gateway/families.hpp"
+#include "facts/facts/declaration_models.hpp"
 #include "facts/facts/models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
@@ -20,6 +21,8 @@ struct FactRowCache {
   support::OnceCell<FunctionMetricRows> function_metrics;
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
+  support::OnceCell<ModuleDeclarationRows> declarations;
+  support::OnceCell<std::vector<ClassDeclarationRow>> class_declarations;
 };
 
 class ProgramHandle {
@@ -43,6 +46,8 @@ class ProgramHandle {
   const FunctionMetricRows& function_metrics();
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+  const ModuleDeclarationRows& declarations();
+  const std::vector<ClassDeclarationRow>& class_declarations();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

@@ -11,6 +11,12 @@ ARITIES = {
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
     "ParameterMutationOccurrenceFact": {7},
+    "ModuleDeclarationFacts": {11},
+    "ModuleStatementFact": {16},
+    "TypeDeclarationFact": {2},
+    "DataclassFact": {5},
+    "ClassDeclarationFact": {6},
+    "ClassMethodFact": {4},
 }
 
 
