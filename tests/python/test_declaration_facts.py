@@ -1,6 +1,7 @@
 """Module declarations, dataclasses and class declarations: edge cases, conversion shapes and the ast oracle."""
 
 import ast
+import importlib.util
 import pathlib
 import sys
 
@@ -9,8 +10,16 @@ import pytest
 import vorlen._native as native
 from vorlen.analysis import models
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "differential" / "facts_oracle" / "families"))
-import declarations as oracle  # noqa: E402
+
+def _load_oracle():
+    path = pathlib.Path(__file__).resolve().parents[1] / "differential" / "facts_oracle" / "families" / "declarations.py"
+    spec = importlib.util.spec_from_file_location("declarations_oracle", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+oracle = _load_oracle()
 
 V = (3, 12)
 
@@ -191,6 +200,7 @@ def test_type_declarations_list_type_classes_then_aliases():
         ((5, 0), False), ((7, 0), False),
         ((8, 0), False),
     ]
+    assert all(type(d) is models.TypeDeclarationFact and type(d.args[1]) is bool for d in facts.args[9])
 
 
 # ---- import-time calls
@@ -328,7 +338,7 @@ def dataclasses(source, path="p"):
 def test_dataclass_decorator_forms(decorators, frozen, bare):
     (fact,) = dataclasses(decorators + "class Point:\n    x: int\n")
     assert fact.args[0] == "Point" and plain(fact.args[1]) == (decorators.count("\n") + 1, 0)
-    assert (fact.args[3], fact.args[4]) == (frozen, bare)
+    assert fact.args[3] is frozen and fact.args[4] is bare
 
 
 def test_dataclass_fields_and_scope():
@@ -388,6 +398,7 @@ def test_class_bases_and_decorators():
     assert plain(c.args[3]) == (5, 0) and plain(c.args[5][0].args[2]) == (8, 4)
     assert c.args[5][0].args[:2] == ("m", ("staticmethod", "cache"))
     assert d.args[1:3] == ((), ()) and e.args[1] == ()
+    assert c.args[4] is True and all(type(part) is tuple for part in (c.args[1], c.args[2], c.args[5], c.args[5][0].args[1]))
 
 
 def test_methods_are_direct_function_definitions():
