@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "facts/extension/helpers/gateway/families.hpp"
+#include "facts/facts/declaration_models.hpp"
 #include "facts/facts/models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
@@ -22,6 +23,8 @@ struct FactRowCache {
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
   support::OnceCell<std::vector<SourceRangeRow>> outer_state_mutations;
   support::OnceCell<AnnotationRows> annotations;
+  support::OnceCell<ModuleDeclarationRows> declarations;
+  support::OnceCell<std::vector<ClassDeclarationRow>> class_declarations;
 };
 
 class ProgramHandle {
@@ -47,6 +50,8 @@ class ProgramHandle {
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
   const std::vector<SourceRangeRow>& outer_state_mutations();
   const AnnotationRows& annotations();
+  const ModuleDeclarationRows& declarations();
+  const std::vector<ClassDeclarationRow>& class_declarations();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

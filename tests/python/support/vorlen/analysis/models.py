@@ -17,6 +17,12 @@ ARITIES = {
     "MissingVariableAnnotationFact": {2},
     "AnnotationFacts": {5},
     "OuterStateMutationFact": {1},
+    "ModuleDeclarationFacts": {11},
+    "ModuleStatementFact": {16},
+    "TypeDeclarationFact": {2},
+    "DataclassFact": {5},
+    "ClassDeclarationFact": {6},
+    "ClassMethodFact": {4},
 }
 
 
