@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 
+#include "facts/facts/main/extract_rule_calls.hpp"
+#include "facts/facts/main/extract_rule_references.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
@@ -62,11 +64,29 @@ const std::vector<ParameterMutationOccurrenceRow>& ProgramHandle::parameter_muta
   });
 }
 
+const RuleCallRows& ProgramHandle::rule_calls() {
+  return rows_.rule_calls.get([&] {
+    count_run(FactFamily::NamedCalls);
+    return extract_rule_calls(module(), line_index_, source());
+  });
+}
+
+const RuleReferenceRows& ProgramHandle::rule_references() {
+  return rows_.rule_references.get([&] {
+    count_run(FactFamily::AssignmentReferences);
+    return extract_rule_references(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
     case FactFamily::ParameterMutations: parameter_mutations(); return;
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
+    case FactFamily::NamedCalls:
+    case FactFamily::LocalCallEdges: rule_calls(); return;
+    case FactFamily::AssignmentReferences:
+    case FactFamily::Comparisons: rule_references(); return;
     default: return;
   }
 }

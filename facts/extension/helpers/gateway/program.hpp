@@ -8,6 +8,7 @@
 
 #include "facts/extension/helpers/gateway/families.hpp"
 #include "facts/facts/models.hpp"
+#include "facts/facts/rule_authoring_models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
 #include "support/once_cell.hpp"
@@ -20,6 +21,10 @@ struct FactRowCache {
   support::OnceCell<FunctionMetricRows> function_metrics;
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
+  // Serves both named_calls and local_call_edges.
+  support::OnceCell<RuleCallRows> rule_calls;
+  // Serves both assignment_references and comparisons.
+  support::OnceCell<RuleReferenceRows> rule_references;
 };
 
 class ProgramHandle {
@@ -43,6 +48,8 @@ class ProgramHandle {
   const FunctionMetricRows& function_metrics();
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+  const RuleCallRows& rule_calls();
+  const RuleReferenceRows& rule_references();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

@@ -11,6 +11,11 @@ ARITIES = {
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
     "ParameterMutationOccurrenceFact": {7},
+    "QualifiedReferenceFact": {5},
+    "LiteralArgumentFact": {3},
+    "LocalCallEdgeFact": {5},
+    "AssignmentReferenceFact": {5},
+    "ComparisonFact": {2},
 }
 
 
