@@ -8,6 +8,8 @@
 #include "facts/facts/main/extract_class_declarations.hpp"
 #include "facts/facts/main/extract_module_declarations.hpp"
 #include "facts/facts/main/extract_outer_state_mutations.hpp"
+#include "facts/facts/main/extract_rule_calls.hpp"
+#include "facts/facts/main/extract_rule_references.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
@@ -94,6 +96,20 @@ const std::vector<ClassDeclarationRow>& ProgramHandle::class_declarations() {
   });
 }
 
+const RuleCallRows& ProgramHandle::rule_calls() {
+  return rows_.rule_calls.get([&] {
+    count_run(FactFamily::NamedCalls);
+    return extract_rule_calls(module(), line_index_, source());
+  });
+}
+
+const RuleReferenceRows& ProgramHandle::rule_references() {
+  return rows_.rule_references.get([&] {
+    count_run(FactFamily::AssignmentReferences);
+    return extract_rule_references(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
@@ -103,6 +119,10 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::Annotations: annotations(); return;
     case FactFamily::Declarations: declarations(); return;
     case FactFamily::ClassDeclarations: class_declarations(); return;
+    case FactFamily::NamedCalls:
+    case FactFamily::LocalCallEdges: rule_calls(); return;
+    case FactFamily::AssignmentReferences:
+    case FactFamily::Comparisons: rule_references(); return;
     default: return;
   }
 }

@@ -9,6 +9,7 @@
 #include "facts/extension/helpers/gateway/families.hpp"
 #include "facts/facts/declaration_models.hpp"
 #include "facts/facts/models.hpp"
+#include "facts/facts/rule_authoring_models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
 #include "support/once_cell.hpp"
@@ -25,6 +26,10 @@ struct FactRowCache {
   support::OnceCell<AnnotationRows> annotations;
   support::OnceCell<ModuleDeclarationRows> declarations;
   support::OnceCell<std::vector<ClassDeclarationRow>> class_declarations;
+  // Serves both named_calls and local_call_edges.
+  support::OnceCell<RuleCallRows> rule_calls;
+  // Serves both assignment_references and comparisons.
+  support::OnceCell<RuleReferenceRows> rule_references;
 };
 
 class ProgramHandle {
@@ -52,6 +57,8 @@ class ProgramHandle {
   const AnnotationRows& annotations();
   const ModuleDeclarationRows& declarations();
   const std::vector<ClassDeclarationRow>& class_declarations();
+  const RuleCallRows& rule_calls();
+  const RuleReferenceRows& rule_references();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

@@ -23,6 +23,11 @@ ARITIES = {
     "DataclassFact": {5},
     "ClassDeclarationFact": {6},
     "ClassMethodFact": {4},
+    "QualifiedReferenceFact": {5},
+    "LiteralArgumentFact": {3},
+    "LocalCallEdgeFact": {5},
+    "AssignmentReferenceFact": {5},
+    "ComparisonFact": {2},
 }
 
 
