@@ -4,6 +4,7 @@
 #include "bindings/ref.hpp"
 #include "bindings/registration.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
+#include "facts/extension/helpers/gateway/module_shape_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
 #include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
@@ -36,9 +37,9 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::extract_fact_rows_signature, g::extract_fact_rows},
     FunctionSpec{g::parse_program_signature, g::parse_program},
     FunctionSpec{g::parse_programs_signature, g::parse_programs},
-    VORLEN_PENDING(reference_facts),
+    FunctionSpec{g::reference_facts_signature, g::reference_facts},
     VORLEN_PENDING(test_function_facts),
-    VORLEN_PENDING(test_module_facts),
+    FunctionSpec{g::test_module_facts_signature, g::test_module_facts},
     VORLEN_PENDING(hygiene_facts),
     VORLEN_PENDING(control_flow_facts),
     VORLEN_PENDING(class_declaration_facts),

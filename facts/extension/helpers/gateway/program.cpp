@@ -7,6 +7,8 @@
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
+#include "facts/facts/main/reference_rows.hpp"
+#include "facts/facts/main/test_module_rows.hpp"
 #include "facts/parsing/main/parse_strict.hpp"
 #include "support/panic.hpp"
 
@@ -62,11 +64,27 @@ const std::vector<ParameterMutationOccurrenceRow>& ProgramHandle::parameter_muta
   });
 }
 
+const ReferenceRows& ProgramHandle::references() {
+  return rows_.references.get([&] {
+    count_run(FactFamily::References);
+    return reference_rows(module(), line_index_, source());
+  });
+}
+
+const TestModuleRows& ProgramHandle::test_module() {
+  return rows_.test_module.get([&] {
+    count_run(FactFamily::TestModule);
+    return test_module_rows(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
     case FactFamily::ParameterMutations: parameter_mutations(); return;
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
+    case FactFamily::References: references(); return;
+    case FactFamily::TestModule: test_module(); return;
     default: return;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "facts/extension/helpers/gateway/families.hpp"
 #include "facts/facts/models.hpp"
+#include "facts/facts/module_shape_models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
 #include "support/once_cell.hpp"
@@ -20,6 +21,8 @@ struct FactRowCache {
   support::OnceCell<FunctionMetricRows> function_metrics;
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
+  support::OnceCell<ReferenceRows> references;
+  support::OnceCell<TestModuleRows> test_module;
 };
 
 class ProgramHandle {
@@ -43,6 +46,8 @@ class ProgramHandle {
   const FunctionMetricRows& function_metrics();
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+  const ReferenceRows& references();
+  const TestModuleRows& test_module();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

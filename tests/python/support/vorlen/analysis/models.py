@@ -11,6 +11,16 @@ ARITIES = {
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
     "ParameterMutationOccurrenceFact": {7},
+    "ReferenceFacts": {2},
+    "ImportFact": {6},
+    "ImportAliasFact": {3},
+    "AttributeReferenceFact": {3},
+    "PytestModuleFacts": {5},
+    "HygieneFacts": {6},
+    "CommentFact": {4},
+    "ProjectFunctionFact": {2},
+    "DiscardedProjectCallFact": {3},
+    "ProjectCallFacts": {1},
 }
 
 

@@ -1,0 +1,180 @@
+"""Module-level families: imports and private references, test-module layout, hygiene, comments, project calls."""
+
+import sys
+
+import pytest
+
+import vorlen._native as native
+from vorlen.analysis import models
+
+V = (3, 12)
+
+
+def handle(source, version=V):
+    return native.parse_program(source, *version)
+
+
+def loc(line, column, path="p"):
+    return models.SourceLocation(path, line, column)
+
+
+def plain(locations):
+    return [location.args[1:] for location in locations]
+
+
+# ---- imports and private capitalised references
+
+
+def references(source):
+    return native.reference_facts(handle(source), "p").args
+
+
+def test_imports_list_from_imports_first_while_events_keep_walk_order():
+    imports, events = references("import os\nfrom pkg import a\n")
+    assert [fact.args[4] for fact in imports] == [True, False]
+    assert [fact.args[4] for fact in events] == [False, True]
+    assert events[0] is imports[1] and events[1] is imports[0]
+    # Breadth first: the nested import comes after every top-level one, whatever the lines.
+    imports, events = references("def f():\n    from x import y\nimport z\nfrom w import v\n")
+    assert [(fact.args[0].args[1], fact.args[5]) for fact in imports] == [(4, True), (2, False), (3, True)]
+    assert [fact.args[0].args[1] for fact in events] == [3, 4, 2]
+
+
+@pytest.mark.parametrize(
+    "source, parts, level, aliases",
+    [
+        ("from .. import x\n", (), 2, [("x", ("x",), "x")]),
+        ("from ... import x\n", (), 3, [("x", ("x",), "x")]),
+        ("from .a.b import c as d, e\n", ("a", "b"), 1, [("c", ("c",), "d"), ("e", ("e",), "e")]),
+        ("from m import *\n", ("m",), 0, [("*", ("*",), "*")]),
+        ("import a.b.c\n", (), 0, [("a.b.c", ("a", "b", "c"), "c")]),
+        ("import a.b as n, os\n", (), 0, [("a.b", ("a", "b"), "n"), ("os", ("os",), "os")]),
+    ],
+)
+def test_import_fields(source, parts, level, aliases):
+    (fact,), _ = references(source)
+    assert fact.args[1] == parts and fact.args[3] == level
+    assert [alias.args for alias in fact.args[2]] == aliases
+
+
+def test_imports_below_the_module_body_are_not_module_level():
+    imports, events = references("if x:\n    import a\ntry:\n    import b\nexcept E:\n    pass\nclass C:\n    import c\n")
+    assert [fact.args[5] for fact in imports] == [False, False, False]
+    assert len(events) == 3
+
+
+@pytest.mark.parametrize(
+    "expression, event",
+    [
+        ("x._X", ("x", "_X")),
+        ("x._É", ("x", "_É")),
+        ("self.a.b._Cache", ("self", "_Cache")),
+        ("make()._X", (None, "_X")),
+        ("items[0].b._X", (None, "_X")),
+        ("'s'._X", (None, "_X")),
+        ("x._", None),
+        ("x.__X", None),
+        ("x._x", None),
+        ("x._é", None),
+        ("x._1", None),
+    ],
+)
+def test_private_capitalised_attribute_events(expression, event):
+    _, events = references(f"y = 1; {expression}\n")
+    assert [fact.args[1:] for fact in events] == ([event] if event else [])
+    if event:
+        assert events[0].args[0] == loc(1, 7)  # the start of the whole chain
+
+
+def test_attribute_events_in_every_context():
+    source = "@a._D\ndef f(x: t._A) -> r._R:\n    b._B = 1\n    del c._C\n"
+    _, events = references(source)
+    assert sorted(fact.args[2] for fact in events) == ["_A", "_B", "_C", "_D", "_R"]
+
+
+def test_reference_conversion_lookups(monkeypatch):
+    assert references("x = 1\n") == ((), ())
+    program = handle("x._X\n")
+    monkeypatch.delattr(models, "ImportFact")
+    assert len(native.reference_facts(program, "p").args[1]) == 1  # no import: ImportFact is never needed
+    monkeypatch.delattr(models, "ReferenceFacts")
+    with pytest.raises(AttributeError):
+        native.reference_facts(handle("x = 1\n"), "p")
+
+
+# ---- test-module layout
+
+
+def module_layout(source):
+    facts = native.test_module_facts(handle(source), "p")
+    return facts.args[0], [plain(locations) for locations in facts.args[1:]]
+
+
+@pytest.mark.parametrize(
+    "source, flag, lists",
+    [
+        ("", True, [[], [], [], []]),
+        ('"""Doc."""\n', True, [[], [], [], []]),
+        ("b'doc'\n", False, [[(1, 0)], [], [], []]),
+        ('f"doc"\n', False, [[(1, 0)], [], [], []]),
+        ('"""Doc."""\ndef test_a(): pass\n', False, [[(2, 0)], [], [], []]),
+        ("import a\nfrom b import c\n", False, [[], [], [], []]),
+        ("@dataclass\nclass A: pass\n@dataclasses.dataclass(frozen=True)\nclass B: pass\nclass C: pass\n",
+         False, [[(5, 0)], [], [], []]),
+        ("def helper(): pass\nasync def fixture(): pass\n", False, [[(1, 0), (2, 0)], [(1, 0), (2, 0)], [], []]),
+        ("TEST_CASES = []\nMY_TEST_CASES: list = []\nTEST_CASES_X = 1\nA.TEST_CASES = 1\n", False,
+         [[(1, 0), (2, 0), (3, 0), (4, 0)], [], [(1, 0), (2, 0)], []]),
+    ],
+)
+def test_test_module_layout(source, flag, lists):
+    assert module_layout(source) == (flag, lists)
+
+
+def test_late_private_assignments():
+    source = (
+        "_before = 1\n"
+        "async def test_a(): pass\n"
+        "_after = 2\n"
+        "_typed: int = 3\n"
+        "x = _y = 4\n"
+        "_a, _b = 5, 6\n"
+        "obj._c = 7\n"
+        "_TEST_CASES = []\n"
+        "if x:\n    _nested = 8\n"
+    )
+    _, (_, _, test_cases, late) = module_layout(source)
+    assert late == [(3, 0), (4, 0), (5, 0), (8, 0)]
+    assert test_cases == [(8, 0)]
+
+
+def test_test_module_lookup_order(monkeypatch):
+    monkeypatch.delattr(models, "SourceLocation")
+    monkeypatch.delattr(models, "PytestModuleFacts")
+    with pytest.raises(AttributeError, match="PytestModuleFacts"):
+        native.test_module_facts(handle("x = 1\n"), "p")
+
+
+# ---- shared behaviour of the cached families
+
+
+@pytest.mark.parametrize("function", [native.reference_facts, native.test_module_facts])
+def test_cached_families_give_equal_distinct_objects(function):
+    program = handle("import a\nx._X\ndef f(): pass\n")
+    first, second = function(program, None), function(program, None)
+    assert first == second and first is not second
+    with pytest.raises(TypeError, match="argument 'handle'"):
+        function("x", "p")
+
+
+def test_deep_inputs_on_worker_threads():
+    sources = [
+        "x = " + " + ".join(["a._X"] * 100_000) + "\n",
+        "x = a" + "._X" * 50_000 + "\n",
+    ]
+    programs = native.parse_programs(sources, *V)
+    families = ["references", "test_module"]
+    assert native.extract_fact_rows([(program, families) for program in programs]) == 4
+    assert len(native.reference_facts(programs[0], "p").args[1]) == 100_000
+    chain = native.reference_facts(programs[1], "p").args[1]
+    assert len(chain) == 50_000 and {fact.args[1] for fact in chain} == {"a"}
+    assert plain(native.test_module_facts(programs[1], "p").args[1]) == [(1, 0)]
