@@ -1,6 +1,8 @@
 """Module-level families: imports and private references, test-module layout, hygiene, comments, project calls."""
 
+import io
 import sys
+import tokenize
 
 import pytest
 
@@ -152,6 +154,62 @@ def test_test_module_lookup_order(monkeypatch):
     monkeypatch.delattr(models, "PytestModuleFacts")
     with pytest.raises(AttributeError, match="PytestModuleFacts"):
         native.test_module_facts(handle("x = 1\n"), "p")
+
+
+# ---- comments
+
+
+def comments(source, version=V):
+    return [fact.args[1:] for fact in native.comment_facts(handle(source, version), "p")]
+
+
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ("x = 1  # note   \n", [(1, 7, "# note")]),
+        ("s = 'héllo'  # c\n", [(1, 13, "# c")]),  # byte column 14
+        ("# first\nx = 1", [(1, 0, "# first")]),
+        ("x = 1\n# last, no line break", [(2, 0, "# last, no line break")]),
+        ("#   \n", [(1, 0, "#")]),
+        ("x = 1  # crlf\r\ny = 2  # two\r\n", [(1, 7, "# crlf"), (2, 7, "# two")]),
+        ("x = 1  # feed\x0c\n", [(1, 7, "# feed")]),
+        ("x = 1  # nbsp\xa0\n", [(1, 7, "# nbsp")]),
+        ("x = 1  # unit\x1f\n", [(1, 7, "# unit")]),
+        ("x = 1  #\u3000wide\u2003\n", [(1, 7, "#\u3000wide")]),
+        ("s = '# not a comment'\nt = '''\n# nor this\n'''\n", []),
+        ("def f():\n    pass\n", []),
+        ("x = (1,  # inside brackets\n     2)\n", [(1, 9, "# inside brackets")]),
+    ],
+)
+def test_comment_rows(source, expected):
+    assert comments(source) == expected
+    reference = [(t.start[0], t.start[1], t.string.strip())
+                 for t in tokenize.generate_tokens(io.StringIO(source).readline) if t.type == tokenize.COMMENT]
+    assert reference == expected
+
+
+@pytest.mark.parametrize("version", [(3, 12), (3, 13)])
+def test_comments_inside_f_string_fields(version):
+    # The second comment sits in a replacement field nested in a format spec.
+    source = 'é = f"{x  # one\n}" + f"{y:{z  # two\n}}"\n'
+    assert comments(source, version) == [(1, 10, "# one"), (2, 14, "# two")]
+
+
+def test_comment_facts_are_extracted_on_every_call(monkeypatch):
+    program = handle("x = 1  # a\n")
+    first, second = native.comment_facts(program, None), native.comment_facts(program, None)
+    assert first == second and first is not second and first[0] is not second[0]
+    assert first[0].args[0] is None
+
+    class Replacement(models.ModelObject):
+        __slots__ = ()
+        _arities = frozenset({4})
+
+    monkeypatch.setattr(models, "CommentFact", Replacement)
+    assert type(native.comment_facts(program, "p")[0]) is Replacement
+    monkeypatch.delattr(models, "CommentFact")
+    with pytest.raises(AttributeError):
+        native.comment_facts(handle("x = 1\n"), "p")
 
 
 # ---- shared behaviour of the cached families

@@ -26,7 +26,7 @@ const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(dataclass_facts),
     VORLEN_PENDING(project_facts),
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
-    VORLEN_PENDING(comment_facts),
+    FunctionSpec{g::comment_facts_signature, g::comment_facts},
     VORLEN_PENDING(evaluate_rule_call_facts),
     VORLEN_PENDING(function_contract_facts),
     FunctionSpec{g::function_facts_signature, g::function_facts},

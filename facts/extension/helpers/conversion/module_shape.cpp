@@ -7,6 +7,7 @@
 #include "facts/extension/helpers/conversion/declarations.hpp"
 #include "facts/extension/helpers/conversion/values.hpp"
 #include "facts/extension/helpers/gateway/model_types.hpp"
+#include "facts/facts/main/extract_comments.hpp"
 #include "support/panic.hpp"
 
 namespace vorlen::facts::extension::conversion {
@@ -111,6 +112,17 @@ Ref test_module_facts_object(gateway::ProgramHandle& handle, PyObject* path) {
   if (!late_private) return {};
   return gateway::call_positional(type.get(), {flag.get(), code.get(), non_test.get(), test_cases.get(),
                                                late_private.get()});
+}
+
+Ref comment_facts_object(gateway::ProgramHandle& handle, PyObject* path) {
+  const std::vector<CommentRow> rows = extract_comments(handle.parsed().comments(), handle.source(), handle.line_index());
+  Ref type = gateway::model_type("CommentFact");
+  if (!type) return {};
+  return bindings::tuple_map(rows, [&](const CommentRow& row) -> Ref {
+    Ref line = to_int(row.line), column = to_int(row.column), text = to_text(row.text);
+    if (!line || !column || !text) return {};
+    return gateway::call_positional(type.get(), {path, line.get(), column.get(), text.get()});
+  });
 }
 
 }  // namespace vorlen::facts::extension::conversion

@@ -12,4 +12,7 @@ bindings::Ref reference_facts_object(gateway::ProgramHandle& handle, PyObject* p
 // PytestModuleFacts(flag, four location tuples).
 bindings::Ref test_module_facts_object(gateway::ProgramHandle& handle, PyObject* path);
 
+// A tuple of CommentFact(path, line, column, text), extracted anew on every call.
+bindings::Ref comment_facts_object(gateway::ProgramHandle& handle, PyObject* path);
+
 }  // namespace vorlen::facts::extension::conversion

@@ -17,4 +17,8 @@ PyObject* test_module_facts(PyObject* module, PyObject* const* args, Py_ssize_t 
                          conversion::test_module_facts_object);
 }
 
+PyObject* comment_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return family_function(module, comment_facts_signature, args, nargsf, kwnames, conversion::comment_facts_object);
+}
+
 }  // namespace vorlen::facts::extension::gateway

@@ -1,4 +1,4 @@
-"""The module-level families (references, test-module layout) written over CPython's ast.
+"""The module-level families (references, test-module layout, comments) written over CPython's ast and tokenize.
 
 Each reference builds the same stand-in model objects as the native functions, so
 the two sides compare object for object.
@@ -6,6 +6,8 @@ the two sides compare object for object.
 
 import ast
 import collections
+import io
+import tokenize
 
 from vorlen.analysis import models
 
@@ -131,6 +133,15 @@ def test_module_facts(path, tree):
                                     tuple(late_private))
 
 
+# ---- comments
+
+
+def comment_facts(path, source):
+    tokens = tokenize.generate_tokens(io.StringIO(source).readline)
+    return tuple(models.CommentFact(path, token.start[0], token.start[1], token.string.strip())
+                 for token in tokens if token.type == tokenize.COMMENT)
+
+
 # ---- comparison
 
 
@@ -159,4 +170,21 @@ def compare(case):
     counts["test-module locations"] += sum(len(a) for a in expected.args[1:])
     if got != expected:
         differences.append(f"{path}: test module differs: native {got!r:.300} oracle {expected!r:.300}")
+
+    try:
+        expected = comment_facts(path, case.source)
+    except (tokenize.TokenError, SyntaxError):
+        counts["files whose comments tokenize cannot list"] += 1
+    else:
+        got = native.comment_facts(handle, path)
+        counts["comments"] += len(expected)
+        if got != expected:
+            differences.append(f"{path}: comments differ: {_first_difference(got, expected)}")
     return dict(counts), differences
+
+
+def _first_difference(got, expected):
+    for index, (a, b) in enumerate(zip(got, expected)):
+        if a != b:
+            return f"at {index}: native {a!r} oracle {b!r}"
+    return f"native has {len(got)}, oracle {len(expected)}"
