@@ -156,6 +156,157 @@ def test_test_module_lookup_order(monkeypatch):
         native.test_module_facts(handle("x = 1\n"), "p")
 
 
+# ---- hygiene
+
+
+def hygiene(source):
+    return [plain(locations) for locations in native.hygiene_facts(handle(source), "p").args]
+
+
+def test_multi_line_docstrings_in_body_order():
+    source = (
+        'class C:\n    """Class\n    docstring."""\n'
+        'async def a():\n    """Async\n    docstring."""\n'
+        'def f():\n    """Function\n    docstring."""\n'
+    )
+    assert hygiene('"""Module\ndocstring."""\n' + source)[0] == [(1, 0), (10, 4), (7, 4), (4, 4)]
+
+
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ('"""One line."""\n', []),
+        ('"""Escaped\\nbreak."""\n', [(1, 0)]),
+        ('"One" "two\\n"\n', [(1, 0)]),
+        ('("One"\n "two")\n', [(1, 0)]),
+        ('x = 1\n"""Second\nstatement."""\n', []),
+        ('def f():\n    f"""Not\n    a docstring."""\n', []),
+        ('def f():\n    b"""Not\n    a docstring."""\n', []),
+    ],
+)
+def test_docstring_cases(source, expected):
+    assert hygiene(source)[0] == expected
+
+
+@pytest.mark.parametrize(
+    "statement, listed",
+    [
+        ("raise ValueError(message)", True),
+        ("raise Exception", True),
+        ("raise ValueError(m).with_traceback(tb)", True),
+        ("raise KeyError from e", True),
+        ("raise NotImplementedError", True),
+        ("raise MyError()", False),
+        ("raise errors.KeyError()", False),
+        ("raise", False),
+        ("raise make()[0]", False),
+    ],
+)
+def test_generic_raises(statement, listed):
+    assert hygiene(f"try:\n    pass\nexcept E:\n    {statement}\n")[1] == ([(4, 4)] if listed else [])
+
+
+@pytest.mark.parametrize(
+    "handler, listed",
+    [
+        ("except Exception:\n        continue", True),
+        ("except Exception:\n        return None", True),
+        ("except Exception:\n        return False", True),
+        ("except Exception:\n        return {}", True),
+        ("except Exception:\n        return ()", True),
+        ("except* Exception:\n        continue", True),
+        ("except Exception as e:\n        return None", False),
+        ("except Exception:\n        pass", False),
+        ("except (Exception,):\n        continue", False),
+        ("except builtins.Exception:\n        continue", False),
+        ("except Exception:\n        return []", False),
+        ("except Exception:\n        return", False),
+        ("except Exception:\n        return True", False),
+        ("except Exception:\n        return 0", False),
+        ("except Exception:\n        log(); continue", False),
+        ("except:\n        continue", False),
+    ],
+)
+def test_swallowed_broad_excepts(handler, listed):
+    source = f"for x in y:\n    try:\n        pass\n    {handler}\n"
+    assert hygiene(source)[3] == ([(4, 4)] if listed else [])
+
+
+def test_asserts_in_walk_order():
+    assert hygiene("def f():\n    assert a\nassert b, 'm'\n")[2] == [(3, 0), (2, 4)]
+
+
+@pytest.mark.parametrize(
+    "test, strings",
+    [
+        ("mode == 'fast'", [(1, 11)]),
+        ("__name__ == '__main__'", []),
+        ("'__main__' == __name__", [(1, 3)]),
+        ("__name__ != '__main__'", [(1, 15)]),
+        ("__name__ == '__main__' == x", [(1, 15)]),
+        ("x in ('a', 'b')", [(1, 9), (1, 14)]),
+        ("x in frozenset({'a'}) | frozenset(('b',))", []),
+        ("x in frozenset({'a', frozenset(('b',))})", [(1, 19), (1, 35)]),
+        ("x in frozenset(['a'], key=1)", []),
+        ("x in [['a'], {'b'}]", [(1, 10), (1, 17)]),
+        ("f('s') == y", []),
+        ("x == f'{y}'", []),
+        ("x == b'raw'", []),
+        ("'a' < x < 'b'", [(1, 3), (1, 13)]),
+        ("x == 'a' == 'a'", [(1, 8), (1, 15)]),
+    ],
+)
+def test_decision_strings(test, strings):
+    assert hygiene(f"if {test}:\n    pass\n")[4] == strings
+
+
+@pytest.mark.parametrize(
+    "test, numbers",
+    [
+        ("count > 2", [(1, 11)]),
+        ("count > 1", []),
+        ("count == 0", []),
+        ("index == -1", []),
+        ("ratio >= 1.0", []),
+        ("x == -0.0", []),
+        ("x == 0j", []),
+        ("x == -0j", []),
+        ("x == -0", []),
+        ("offset == -2", [(1, 13)]),
+        ("x == +2", []),
+        ("x == ~2", []),
+        ("x == - -2", []),
+        ("x == 0.5", [(1, 8)]),
+        ("x == 1j", [(1, 8)]),
+        ("x == 1e400", [(1, 8)]),
+        ("x == True", []),
+        ("x == None", []),
+        ("x == 1234567890123456789012345678901", [(1, 8)]),
+        ("x == -1234567890123456789012345678901", [(1, 8)]),
+        ("x in (2, -3, (4,))", [(1, 9), (1, 12), (1, 17)]),
+        ("2 < x < 2", [(1, 3), (1, 11)]),
+    ],
+)
+def test_decision_numbers(test, numbers):
+    assert hygiene(f"if {test}:\n    pass\n")[5] == numbers
+
+
+def test_literals_outside_comparisons_are_ignored():
+    assert hygiene("x = 'a'\nf(2)\ny = -2\nif f('s', 2): pass\n") == [[], [], [], [], [], []]
+
+
+def test_hygiene_conversion(monkeypatch):
+    program = handle('"""Module\ndocstring."""\n')
+    facts = native.hygiene_facts(program, "p")
+    assert facts == models.HygieneFacts((loc(1, 0),), (), (), (), (), ())
+    assert native.hygiene_facts(program, "p") is not facts
+    assert native.hygiene_facts(handle("x = 1\n"), "p") == models.HygieneFacts((), (), (), (), (), ())
+    monkeypatch.delattr(models, "SourceLocation")
+    monkeypatch.delattr(models, "HygieneFacts")
+    with pytest.raises(AttributeError, match="HygieneFacts"):
+        native.hygiene_facts(program, "p")
+
+
 # ---- comments
 
 
@@ -215,7 +366,7 @@ def test_comment_facts_are_extracted_on_every_call(monkeypatch):
 # ---- shared behaviour of the cached families
 
 
-@pytest.mark.parametrize("function", [native.reference_facts, native.test_module_facts])
+@pytest.mark.parametrize("function", [native.reference_facts, native.test_module_facts, native.hygiene_facts])
 def test_cached_families_give_equal_distinct_objects(function):
     program = handle("import a\nx._X\ndef f(): pass\n")
     first, second = function(program, None), function(program, None)
@@ -228,11 +379,13 @@ def test_deep_inputs_on_worker_threads():
     sources = [
         "x = " + " + ".join(["a._X"] * 100_000) + "\n",
         "x = a" + "._X" * 50_000 + "\n",
+        "if x == (" + ", ".join(["2"] * 100_000) + "):\n    pass\n",
     ]
     programs = native.parse_programs(sources, *V)
-    families = ["references", "test_module"]
-    assert native.extract_fact_rows([(program, families) for program in programs]) == 4
+    families = ["references", "test_module", "hygiene"]
+    assert native.extract_fact_rows([(program, families) for program in programs]) == 9
     assert len(native.reference_facts(programs[0], "p").args[1]) == 100_000
     chain = native.reference_facts(programs[1], "p").args[1]
     assert len(chain) == 50_000 and {fact.args[1] for fact in chain} == {"a"}
     assert plain(native.test_module_facts(programs[1], "p").args[1]) == [(1, 0)]
+    assert len(native.hygiene_facts(programs[2], "p").args[5]) == 100_000

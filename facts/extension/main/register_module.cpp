@@ -40,7 +40,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::reference_facts_signature, g::reference_facts},
     VORLEN_PENDING(test_function_facts),
     FunctionSpec{g::test_module_facts_signature, g::test_module_facts},
-    VORLEN_PENDING(hygiene_facts),
+    FunctionSpec{g::hygiene_facts_signature, g::hygiene_facts},
     VORLEN_PENDING(control_flow_facts),
     VORLEN_PENDING(class_declaration_facts),
     VORLEN_PENDING(assignment_reference_facts),

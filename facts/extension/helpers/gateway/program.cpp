@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "facts/facts/main/function_metric_rows.hpp"
+#include "facts/facts/main/hygiene_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
 #include "facts/facts/main/reference_rows.hpp"
@@ -78,6 +79,13 @@ const TestModuleRows& ProgramHandle::test_module() {
   });
 }
 
+const HygieneRows& ProgramHandle::hygiene() {
+  return rows_.hygiene.get([&] {
+    count_run(FactFamily::Hygiene);
+    return hygiene_rows(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
@@ -85,6 +93,7 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
     case FactFamily::References: references(); return;
     case FactFamily::TestModule: test_module(); return;
+    case FactFamily::Hygiene: hygiene(); return;
     default: return;
   }
 }

@@ -23,6 +23,7 @@ struct FactRowCache {
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
   support::OnceCell<ReferenceRows> references;
   support::OnceCell<TestModuleRows> test_module;
+  support::OnceCell<HygieneRows> hygiene;
 };
 
 class ProgramHandle {
@@ -48,6 +49,7 @@ class ProgramHandle {
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
   const ReferenceRows& references();
   const TestModuleRows& test_module();
+  const HygieneRows& hygiene();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

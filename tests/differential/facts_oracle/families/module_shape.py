@@ -1,4 +1,4 @@
-"""The module-level families (references, test-module layout, comments) written over CPython's ast and tokenize.
+"""The module-level families (references, test-module layout, hygiene, comments) written over CPython's ast and tokenize.
 
 Each reference builds the same stand-in model objects as the native functions, so
 the two sides compare object for object.
@@ -133,6 +133,99 @@ def test_module_facts(path, tree):
                                     tuple(late_private))
 
 
+# ---- hygiene
+
+GENERIC_EXCEPTIONS = {"KeyError", "Exception", "TypeError", "ValueError", "RuntimeError", "NotImplementedError",
+                      "AssertionError"}
+
+
+def leftmost_base_name(node):
+    while True:
+        if isinstance(node, ast.Name):
+            return node.id
+        if isinstance(node, ast.Attribute):
+            node = node.value
+        elif isinstance(node, ast.Call):
+            node = node.func
+        else:
+            return None
+
+
+def decision_literal_nodes(node):
+    while (isinstance(node, ast.Call) and isinstance(node.func, ast.Name) and node.func.id == "frozenset"
+           and len(node.args) == 1 and not node.keywords):
+        node = node.args[0]
+    if isinstance(node, (ast.UnaryOp, ast.Constant)):
+        return [node]
+    if isinstance(node, (ast.Set, ast.List, ast.Tuple)):
+        return [found for element in node.elts for found in decision_literal_nodes(element)]
+    return []
+
+
+def is_number(node):
+    return isinstance(node, ast.Constant) and type(node.value) in (int, float, complex)
+
+
+def exempt(value):
+    if isinstance(value, complex):
+        return value.imag == 0.0 and value.real in (0.0, 1.0, -1.0)
+    return value in (0, 1, -1)
+
+
+def swallowed(handler):
+    if handler.name is not None or not (isinstance(handler.type, ast.Name) and handler.type.id == "Exception"):
+        return False
+    if len(handler.body) != 1:
+        return False
+    statement = handler.body[0]
+    if isinstance(statement, ast.Continue):
+        return True
+    if not isinstance(statement, ast.Return) or statement.value is None:
+        return False
+    value = statement.value
+    if isinstance(value, ast.Constant):
+        return value.value is None or value.value is False
+    return (isinstance(value, ast.Dict) and not value.keys) or (isinstance(value, ast.Tuple) and not value.elts)
+
+
+def hygiene_facts(path, tree):
+    nodes, _ = breadth_first(tree)
+    docstrings = []
+    bodies = [tree.body]
+    for kind in (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef):
+        bodies.extend(node.body for node in nodes if type(node) is kind)
+    for body in bodies:
+        if body and isinstance(body[0], ast.Expr) and is_string_literal(body[0].value):
+            statement = body[0]
+            if statement.lineno < statement.end_lineno or "\n" in statement.value.value:
+                docstrings.append(location(path, statement))
+    raises = [location(path, n) for n in nodes
+              if isinstance(n, ast.Raise) and n.exc is not None and leftmost_base_name(n.exc) in GENERIC_EXCEPTIONS]
+    asserts = [location(path, n) for n in nodes if isinstance(n, ast.Assert)]
+    excepts = [location(path, n) for n in nodes if isinstance(n, ast.ExceptHandler) and swallowed(n)]
+    strings, numbers = [], []
+    comparisons = [n for n in nodes if isinstance(n, ast.Compare)]
+    for comparison in comparisons:
+        main_guard = (len(comparison.ops) == 1 and isinstance(comparison.ops[0], ast.Eq)
+                      and isinstance(comparison.left, ast.Name) and comparison.left.id == "__name__"
+                      and is_string_literal(comparison.comparators[0])
+                      and comparison.comparators[0].value == "__main__")
+        if main_guard:
+            continue
+        for operand in [comparison.left, *comparison.comparators]:
+            strings.extend(location(path, n) for n in decision_literal_nodes(operand) if is_string_literal(n))
+    for comparison in comparisons:
+        for operand in [comparison.left, *comparison.comparators]:
+            for node in decision_literal_nodes(operand):
+                if is_number(node) and not exempt(node.value):
+                    numbers.append(location(path, node))
+                elif (isinstance(node, ast.UnaryOp) and isinstance(node.op, ast.USub) and is_number(node.operand)
+                      and not exempt(-node.operand.value)):
+                    numbers.append(location(path, node))
+    return models.HygieneFacts(tuple(docstrings), tuple(raises), tuple(asserts), tuple(excepts), tuple(strings),
+                               tuple(numbers))
+
+
 # ---- comments
 
 
@@ -170,6 +263,11 @@ def compare(case):
     counts["test-module locations"] += sum(len(a) for a in expected.args[1:])
     if got != expected:
         differences.append(f"{path}: test module differs: native {got!r:.300} oracle {expected!r:.300}")
+
+    got, expected = native.hygiene_facts(handle, path), hygiene_facts(path, tree)
+    counts["hygiene locations"] += sum(len(a) for a in expected.args)
+    if got != expected:
+        differences.append(f"{path}: hygiene differs: native {got!r:.300} oracle {expected!r:.300}")
 
     try:
         expected = comment_facts(path, case.source)
