@@ -363,6 +363,109 @@ def test_comment_facts_are_extracted_on_every_call(monkeypatch):
         native.comment_facts(handle("x = 1\n"), "p")
 
 
+# ---- project functions and discarded calls
+
+
+def project(source):
+    functions, calls = native.project_facts(handle(source), "p")
+    return [fact.args for fact in functions], [(fact.args[0].args[1:], *fact.args[1:]) for fact in calls.args[0]]
+
+
+@pytest.mark.parametrize(
+    "annotation, meaningful",
+    [
+        ("", False),
+        (" -> int", True),
+        (" -> None", False),
+        (" -> NoReturn", False),
+        (" -> typing.Never", False),
+        (" -> typing.NoReturn", False),
+        (' -> "None"', False),
+        (' -> "typing.NoReturn"', False),
+        (' -> " None"', True),
+        (' -> ""', True),
+        (" -> Optional[None]", True),
+        (" -> int | None", True),
+        (" -> b'None'", True),
+        (" -> Never()", True),
+    ],
+)
+def test_meaningful_results(annotation, meaningful):
+    assert project(f"def f(){annotation}: ...\n")[0] == [("f", meaningful)]
+
+
+def test_project_functions_are_the_top_level_definitions():
+    source = "async def g() -> int: ...\nclass C:\n    def m(self) -> int: ...\nif x:\n    def h(): ...\ndef f(): ...\n"
+    assert project(source)[0] == [("g", True), ("f", False)]
+
+
+PRELUDE = (
+    "import os\nimport pkg.tools as t\nimport pkg.tools\nfrom pkg.tools import run as go\nfrom .tools import near\n"
+    "def compute() -> int: ...\n"
+)
+
+
+@pytest.mark.parametrize(
+    "body, calls",
+    [
+        ("compute()", [((8, 4), None, "compute")]),
+        ("x = compute()", []),
+        ("return compute()", []),
+        ("x = await compute()", []),
+        ("return await compute()", []),
+        ("await compute()", [((8, 4), None, "compute")]),
+        ("compute", []),
+        ("print(compute())", []),
+        ("compute()()", []),
+        ("go()", [((8, 4), "pkg.tools", "run")]),
+        ("near()", []),
+        ("t.run()", [((8, 4), "pkg.tools", "run")]),
+        ("pkg.tools.run()", []),
+        ("os.remove(p)", [((8, 4), "os", "remove")]),
+        ("compute()\n    compute = None", []),
+        ("def inner():\n        compute = 1\n    compute()", []),
+        ("[compute for compute in y]\n    compute()", []),
+        ("del compute\n    compute()", [((9, 4), None, "compute")]),
+        ("global compute\n    compute()", [((9, 4), None, "compute")]),
+        ("import compute\n    compute()", [((9, 4), None, "compute")]),
+        ("def inner():\n        compute()", []),
+        ("class K:\n        compute()", []),
+        ("f = lambda: compute()", []),
+        ("if a:\n        compute()\n    elif b:\n        go()",
+         [((9, 8), None, "compute"), ((11, 8), "pkg.tools", "run")]),
+        ("for a in b:\n        compute()\n    else:\n        compute()", [((9, 8), None, "compute"), ((11, 8), None, "compute")]),
+        ("with a:\n        compute()", [((9, 8), None, "compute")]),
+        ("try:\n        compute()\n    except E:\n        compute()\n    finally:\n        compute()",
+         [((9, 8), None, "compute"), ((11, 8), None, "compute"), ((13, 8), None, "compute")]),
+        ("match a:\n        case 1:\n            compute()", [((10, 12), None, "compute")]),
+    ],
+)
+def test_discarded_calls(body, calls):
+    kind = "async def" if "await" in body else "def"
+    assert project(f"{PRELUDE}{kind} main(p):\n    {body}\n")[1] == calls
+
+
+def test_parameters_and_module_level_calls():
+    source = "import os\ndef compute(): ...\ndef main(compute, *os): compute(); os.remove(p)\ncompute()\n"
+    assert project(source)[1] == [((3, 35), "os", "remove")]
+
+
+def test_project_conversion(monkeypatch):
+    assert native.project_facts(handle("x = 1\n"), "p") == ((), models.ProjectCallFacts(()))
+    program = handle("from pkg.tools import run\ndef f() -> int: ...\ndef main():\n    f()\n    run()\n")
+    first = native.project_facts(program, None)
+    assert first == (
+        (models.ProjectFunctionFact("f", True), models.ProjectFunctionFact("main", False)),
+        models.ProjectCallFacts((models.DiscardedProjectCallFact(loc(4, 4, None), None, "f"),
+                                 models.DiscardedProjectCallFact(loc(5, 4, None), "pkg.tools", "run"))),
+    )
+    second = native.project_facts(program, None)
+    assert second == first and second[1] is not first[1]
+    monkeypatch.delattr(models, "ProjectCallFacts")
+    with pytest.raises(AttributeError, match="ProjectCallFacts"):
+        native.project_facts(handle("x = 1\n"), "p")
+
+
 # ---- shared behaviour of the cached families
 
 
@@ -389,3 +492,5 @@ def test_deep_inputs_on_worker_threads():
     assert len(chain) == 50_000 and {fact.args[1] for fact in chain} == {"a"}
     assert plain(native.test_module_facts(programs[1], "p").args[1]) == [(1, 0)]
     assert len(native.hygiene_facts(programs[2], "p").args[5]) == 100_000
+    deep_function = native.parse_program("def f():\n    " + " + ".join(["g()"] * 100_000) + "\n    f()\n", *V)
+    assert len(native.project_facts(deep_function, "p")[1].args[0]) == 1

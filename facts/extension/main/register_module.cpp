@@ -24,7 +24,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::backend_version_signature, nullptr, g::backend_version},
     FunctionSpec{g::check_syntax_signature, g::check_syntax},
     VORLEN_PENDING(dataclass_facts),
-    VORLEN_PENDING(project_facts),
+    FunctionSpec{g::project_facts_signature, g::project_facts},
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
     FunctionSpec{g::comment_facts_signature, g::comment_facts},
     VORLEN_PENDING(evaluate_rule_call_facts),

@@ -7,7 +7,9 @@
 #include "facts/extension/helpers/conversion/declarations.hpp"
 #include "facts/extension/helpers/conversion/values.hpp"
 #include "facts/extension/helpers/gateway/model_types.hpp"
+#include "facts/facts/main/discarded_call_rows.hpp"
 #include "facts/facts/main/extract_comments.hpp"
+#include "facts/facts/main/extract_project_facts.hpp"
 #include "support/panic.hpp"
 
 namespace vorlen::facts::extension::conversion {
@@ -123,6 +125,39 @@ Ref comment_facts_object(gateway::ProgramHandle& handle, PyObject* path) {
     if (!line || !column || !text) return {};
     return gateway::call_positional(type.get(), {path, line.get(), column.get(), text.get()});
   });
+}
+
+Ref project_facts_objects(gateway::ProgramHandle& handle, PyObject* path) {
+  const std::vector<ProjectFunctionRow> functions = extract_project_facts(handle.module());
+  const std::vector<DiscardedCallRow> calls = discarded_call_rows(handle.module(), handle.line_index(), handle.source());
+  Ref function_type = gateway::model_type("ProjectFunctionFact");
+  if (!function_type) return {};
+  std::vector<Ref> function_facts;
+  function_facts.reserve(functions.size());
+  for (const ProjectFunctionRow& row : functions) {
+    Ref name = to_text(row.name);
+    if (!name) return {};
+    Ref fact = gateway::call_positional(function_type.get(), {name.get(), to_flag(row.meaningful_result).get()});
+    if (!fact) return {};
+    function_facts.push_back(std::move(fact));
+  }
+  Ref call_type = gateway::model_type("DiscardedProjectCallFact");
+  if (!call_type) return {};
+  Ref call_facts = bindings::tuple_map(calls, [&](const DiscardedCallRow& row) -> Ref {
+    Ref location = location_object(path, row.line, row.column);
+    if (!location) return {};
+    Ref module = row.module ? to_text(*row.module) : bindings::none();
+    if (!module) return {};
+    Ref name = to_text(row.name);
+    if (!name) return {};
+    return gateway::call_positional(call_type.get(), {location.get(), module.get(), name.get()});
+  });
+  if (!call_facts) return {};
+  Ref project_calls = gateway::make_model("ProjectCallFacts", {call_facts.get()});
+  if (!project_calls) return {};
+  Ref function_tuple = bindings::tuple_from(std::move(function_facts));
+  if (!function_tuple) return {};
+  return bindings::tuple_of({std::move(function_tuple), std::move(project_calls)});
 }
 
 }  // namespace vorlen::facts::extension::conversion

@@ -15,4 +15,8 @@ bindings::Ref test_module_facts_object(gateway::ProgramHandle& handle, PyObject*
 // A tuple of CommentFact(path, line, column, text), extracted anew on every call.
 bindings::Ref comment_facts_object(gateway::ProgramHandle& handle, PyObject* path);
 
+// (tuple of ProjectFunctionFact, ProjectCallFacts(tuple of DiscardedProjectCallFact)),
+// computed anew on every call.
+bindings::Ref project_facts_objects(gateway::ProgramHandle& handle, PyObject* path);
+
 }  // namespace vorlen::facts::extension::conversion

@@ -26,4 +26,8 @@ PyObject* comment_facts(PyObject* module, PyObject* const* args, Py_ssize_t narg
   return family_function(module, comment_facts_signature, args, nargsf, kwnames, conversion::comment_facts_object);
 }
 
+PyObject* project_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return family_function(module, project_facts_signature, args, nargsf, kwnames, conversion::project_facts_objects);
+}
+
 }  // namespace vorlen::facts::extension::gateway

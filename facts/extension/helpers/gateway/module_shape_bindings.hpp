@@ -9,5 +9,6 @@ PyObject* reference_facts(PyObject* module, PyObject* const* args, Py_ssize_t na
 PyObject* test_module_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 PyObject* hygiene_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 PyObject* comment_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* project_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 
 }  // namespace vorlen::facts::extension::gateway

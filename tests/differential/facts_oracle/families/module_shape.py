@@ -1,4 +1,5 @@
-"""The module-level families (references, test-module layout, hygiene, comments) written over CPython's ast and tokenize.
+"""The module-level families (references, test-module layout, hygiene,
+comments, project functions and discarded calls) written over CPython's ast and tokenize.
 
 Each reference builds the same stand-in model objects as the native functions, so
 the two sides compare object for object.
@@ -235,6 +236,79 @@ def comment_facts(path, source):
                  for token in tokens if token.type == tokenize.COMMENT)
 
 
+# ---- project functions and discarded calls
+
+NO_RESULT = {"None", "NoReturn", "Never"}
+FUNCTIONS = (ast.FunctionDef, ast.AsyncFunctionDef)
+
+
+def meaningful_result(definition):
+    annotation = definition.returns
+    if annotation is None:
+        return False
+    if isinstance(annotation, ast.Name):
+        return annotation.id not in NO_RESULT
+    if isinstance(annotation, ast.Attribute):
+        return annotation.attr not in NO_RESULT
+    if isinstance(annotation, ast.Constant):
+        if annotation.value is None:
+            return False
+        if type(annotation.value) is str:
+            return annotation.value.split(".")[-1] not in NO_RESULT
+    return True
+
+
+def project_facts(path, tree):
+    functions = tuple(models.ProjectFunctionFact(s.name, meaningful_result(s)) for s in tree.body
+                      if isinstance(s, FUNCTIONS))
+    defined = {s.name for s in tree.body if isinstance(s, FUNCTIONS)}
+    from_imports = [s for s in tree.body if isinstance(s, ast.ImportFrom) and s.level == 0 and s.module]
+    imports = [s for s in tree.body if isinstance(s, ast.Import)]
+    rows = []
+
+    def callee_row(func, local):
+        if isinstance(func, ast.Name):
+            if func.id in local:
+                return None
+            if func.id in defined:
+                return None, func.id
+            for statement in from_imports:
+                for alias in statement.names:
+                    if (alias.asname or alias.name) == func.id:
+                        return statement.module, alias.name
+            return None
+        if isinstance(func, ast.Attribute) and isinstance(func.value, ast.Name):
+            for statement in imports:
+                for alias in statement.names:
+                    if alias.asname == func.value.id or (alias.asname is None and alias.name == func.value.id
+                                                         and "." not in alias.name):
+                        return alias.name, func.attr
+        return None
+
+    def collect(node, local):
+        if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef, ast.Lambda)):
+            return
+        if isinstance(node, ast.Expr):
+            value = node.value.value if isinstance(node.value, ast.Await) else node.value
+            if isinstance(value, ast.Call):
+                found = callee_row(value.func, local)
+                if found is not None:
+                    rows.append(models.DiscardedProjectCallFact(location(path, node), *found))
+                return
+        for child in ast.iter_child_nodes(node):
+            collect(child, local)
+
+    for statement in tree.body:
+        if isinstance(statement, FUNCTIONS):
+            args = statement.args
+            local = {a.arg for a in args.posonlyargs + args.args + args.kwonlyargs}
+            local.update(a.arg for a in (args.vararg, args.kwarg) if a is not None)
+            local.update(n.id for n in ast.walk(statement) if isinstance(n, ast.Name) and isinstance(n.ctx, ast.Store))
+            for inner in statement.body:
+                collect(inner, local)
+    return functions, models.ProjectCallFacts(tuple(rows))
+
+
 # ---- comparison
 
 
@@ -268,6 +342,12 @@ def compare(case):
     counts["hygiene locations"] += sum(len(a) for a in expected.args)
     if got != expected:
         differences.append(f"{path}: hygiene differs: native {got!r:.300} oracle {expected!r:.300}")
+
+    got, expected = native.project_facts(handle, path), project_facts(path, tree)
+    counts["project functions"] += len(expected[0])
+    counts["discarded calls"] += len(expected[1].args[0])
+    if got != expected:
+        differences.append(f"{path}: project facts differ: native {got!r:.300} oracle {expected!r:.300}")
 
     try:
         expected = comment_facts(path, case.source)
