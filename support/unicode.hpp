@@ -38,6 +38,8 @@ std::string_view valid_slice(std::string_view text, std::uint64_t start, std::ui
 
 // The White_Space property.
 bool is_white_space(char32_t code_point);
+// The Uppercase property.
+bool is_uppercase(char32_t code_point);
 // The Alphabetic property or a numeric general category (Nd, Nl, No).
 bool is_alphanumeric(char32_t code_point);
 // A numeric general category (Nd, Nl, No).

@@ -6,6 +6,7 @@
 #include "facts/extension/helpers/gateway/annotation_bindings.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
 #include "facts/extension/helpers/gateway/declaration_bindings.hpp"
+#include "facts/extension/helpers/gateway/module_shape_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
 #include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
@@ -25,9 +26,9 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::backend_version_signature, nullptr, g::backend_version},
     FunctionSpec{g::check_syntax_signature, g::check_syntax},
     FunctionSpec{g::dataclass_facts_signature, g::dataclass_facts},
-    VORLEN_PENDING(project_facts),
+    FunctionSpec{g::project_facts_signature, g::project_facts},
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
-    VORLEN_PENDING(comment_facts),
+    FunctionSpec{g::comment_facts_signature, g::comment_facts},
     VORLEN_PENDING(evaluate_rule_call_facts),
     VORLEN_PENDING(function_contract_facts),
     FunctionSpec{g::function_facts_signature, g::function_facts},
@@ -38,10 +39,10 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::extract_fact_rows_signature, g::extract_fact_rows},
     FunctionSpec{g::parse_program_signature, g::parse_program},
     FunctionSpec{g::parse_programs_signature, g::parse_programs},
-    VORLEN_PENDING(reference_facts),
+    FunctionSpec{g::reference_facts_signature, g::reference_facts},
     VORLEN_PENDING(test_function_facts),
-    VORLEN_PENDING(test_module_facts),
-    VORLEN_PENDING(hygiene_facts),
+    FunctionSpec{g::test_module_facts_signature, g::test_module_facts},
+    FunctionSpec{g::hygiene_facts_signature, g::hygiene_facts},
     VORLEN_PENDING(control_flow_facts),
     FunctionSpec{g::class_declaration_facts_signature, g::class_declaration_facts},
     FunctionSpec{g::assignment_reference_facts_signature, g::assignment_reference_facts},

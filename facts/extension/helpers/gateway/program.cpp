@@ -11,8 +11,11 @@
 #include "facts/facts/main/extract_rule_calls.hpp"
 #include "facts/facts/main/extract_rule_references.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
+#include "facts/facts/main/hygiene_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
+#include "facts/facts/main/reference_rows.hpp"
+#include "facts/facts/main/test_module_rows.hpp"
 #include "facts/parsing/main/parse_strict.hpp"
 #include "support/panic.hpp"
 
@@ -110,6 +113,27 @@ const RuleReferenceRows& ProgramHandle::rule_references() {
   });
 }
 
+const ReferenceRows& ProgramHandle::references() {
+  return rows_.references.get([&] {
+    count_run(FactFamily::References);
+    return reference_rows(module(), line_index_, source());
+  });
+}
+
+const TestModuleRows& ProgramHandle::test_module() {
+  return rows_.test_module.get([&] {
+    count_run(FactFamily::TestModule);
+    return test_module_rows(module(), line_index_, source());
+  });
+}
+
+const HygieneRows& ProgramHandle::hygiene() {
+  return rows_.hygiene.get([&] {
+    count_run(FactFamily::Hygiene);
+    return hygiene_rows(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
@@ -123,6 +147,9 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::LocalCallEdges: rule_calls(); return;
     case FactFamily::AssignmentReferences:
     case FactFamily::Comparisons: rule_references(); return;
+    case FactFamily::References: references(); return;
+    case FactFamily::TestModule: test_module(); return;
+    case FactFamily::Hygiene: hygiene(); return;
     default: return;
   }
 }

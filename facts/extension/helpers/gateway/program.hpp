@@ -9,6 +9,7 @@
 #include "facts/extension/helpers/gateway/families.hpp"
 #include "facts/facts/declaration_models.hpp"
 #include "facts/facts/models.hpp"
+#include "facts/facts/module_shape_models.hpp"
 #include "facts/facts/rule_authoring_models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
@@ -30,6 +31,9 @@ struct FactRowCache {
   support::OnceCell<RuleCallRows> rule_calls;
   // Serves both assignment_references and comparisons.
   support::OnceCell<RuleReferenceRows> rule_references;
+  support::OnceCell<ReferenceRows> references;
+  support::OnceCell<TestModuleRows> test_module;
+  support::OnceCell<HygieneRows> hygiene;
 };
 
 class ProgramHandle {
@@ -59,6 +63,9 @@ class ProgramHandle {
   const std::vector<ClassDeclarationRow>& class_declarations();
   const RuleCallRows& rule_calls();
   const RuleReferenceRows& rule_references();
+  const ReferenceRows& references();
+  const TestModuleRows& test_module();
+  const HygieneRows& hygiene();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

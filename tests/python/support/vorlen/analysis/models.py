@@ -28,6 +28,16 @@ ARITIES = {
     "LocalCallEdgeFact": {5},
     "AssignmentReferenceFact": {5},
     "ComparisonFact": {2},
+    "ReferenceFacts": {2},
+    "ImportFact": {6},
+    "ImportAliasFact": {3},
+    "AttributeReferenceFact": {3},
+    "PytestModuleFacts": {5},
+    "HygieneFacts": {6},
+    "CommentFact": {4},
+    "ProjectFunctionFact": {2},
+    "DiscardedProjectCallFact": {3},
+    "ProjectCallFacts": {1},
 }
 
 
