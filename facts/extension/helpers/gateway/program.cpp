@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "facts/facts/main/extract_function_contracts.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
@@ -62,11 +63,19 @@ const std::vector<ParameterMutationOccurrenceRow>& ProgramHandle::parameter_muta
   });
 }
 
+const std::vector<FunctionContractRow>& ProgramHandle::contracts() {
+  return rows_.contracts.get([&] {
+    count_run(FactFamily::Contracts);
+    return extract_function_contracts(module(), line_index_, source(), major_, minor_);
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
     case FactFamily::ParameterMutations: parameter_mutations(); return;
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
+    case FactFamily::Contracts: contracts(); return;
     default: return;
   }
 }

@@ -11,6 +11,7 @@ ARITIES = {
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
     "ParameterMutationOccurrenceFact": {7},
+    "FunctionContractFact": {6},
 }
 
 
