@@ -32,8 +32,14 @@ def contract(annotation):
 
 
 def same_tree(display, annotation):
-    read_back = ast.dump(ast.parse(display, mode="eval").body)
-    return read_back == ast.dump(ast.parse(annotation, mode="eval").body)
+    """The display reads back as the annotation's tree; a string's `u` prefix is not kept."""
+    def shape(text):
+        tree = ast.parse(text, mode="eval")
+        for node in ast.walk(tree):
+            if isinstance(node, ast.Constant):
+                node.kind = None
+        return ast.dump(tree)
+    return shape(display) == shape(annotation)
 
 
 # ---- categories
@@ -150,7 +156,7 @@ def test_string_annotations_parse_for_the_handles_target():
 )
 def test_displays(annotation, display):
     assert contract(annotation)[1] == display
-    assert same_tree(display, annotation.replace("u'x'", "'x'"))
+    assert same_tree(display, annotation)
 
 
 @pytest.mark.parametrize(
