@@ -7,6 +7,7 @@
 #include "facts/extension/helpers/gateway/bindings.hpp"
 #include "facts/extension/helpers/gateway/declaration_bindings.hpp"
 #include "facts/extension/helpers/gateway/module_shape_bindings.hpp"
+#include "facts/extension/helpers/gateway/contract_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
 #include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
@@ -30,7 +31,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
     FunctionSpec{g::comment_facts_signature, g::comment_facts},
     VORLEN_PENDING(evaluate_rule_call_facts),
-    VORLEN_PENDING(function_contract_facts),
+    FunctionSpec{g::function_contract_facts_signature, g::function_contract_facts},
     FunctionSpec{g::function_facts_signature, g::function_facts},
     FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},
     FunctionSpec{g::parameter_mutation_facts_signature, g::parameter_mutation_facts},

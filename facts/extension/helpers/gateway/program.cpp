@@ -10,6 +10,7 @@
 #include "facts/facts/main/extract_outer_state_mutations.hpp"
 #include "facts/facts/main/extract_rule_calls.hpp"
 #include "facts/facts/main/extract_rule_references.hpp"
+#include "facts/facts/main/extract_function_contracts.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/hygiene_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
@@ -134,6 +135,13 @@ const HygieneRows& ProgramHandle::hygiene() {
   });
 }
 
+const std::vector<FunctionContractRow>& ProgramHandle::contracts() {
+  return rows_.contracts.get([&] {
+    count_run(FactFamily::Contracts);
+    return extract_function_contracts(module(), line_index_, source(), major_, minor_);
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
@@ -150,6 +158,7 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::References: references(); return;
     case FactFamily::TestModule: test_module(); return;
     case FactFamily::Hygiene: hygiene(); return;
+    case FactFamily::Contracts: contracts(); return;
     default: return;
   }
 }

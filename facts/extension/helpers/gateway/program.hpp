@@ -8,6 +8,7 @@
 
 #include "facts/extension/helpers/gateway/families.hpp"
 #include "facts/facts/declaration_models.hpp"
+#include "facts/facts/contract_models.hpp"
 #include "facts/facts/models.hpp"
 #include "facts/facts/module_shape_models.hpp"
 #include "facts/facts/rule_authoring_models.hpp"
@@ -34,6 +35,7 @@ struct FactRowCache {
   support::OnceCell<ReferenceRows> references;
   support::OnceCell<TestModuleRows> test_module;
   support::OnceCell<HygieneRows> hygiene;
+  support::OnceCell<std::vector<FunctionContractRow>> contracts;
 };
 
 class ProgramHandle {
@@ -66,6 +68,7 @@ class ProgramHandle {
   const ReferenceRows& references();
   const TestModuleRows& test_module();
   const HygieneRows& hygiene();
+  const std::vector<FunctionContractRow>& contracts();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

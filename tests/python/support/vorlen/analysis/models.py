@@ -38,6 +38,7 @@ ARITIES = {
     "ProjectFunctionFact": {2},
     "DiscardedProjectCallFact": {3},
     "ProjectCallFacts": {1},
+    "FunctionContractFact": {6},
 }
 
 
