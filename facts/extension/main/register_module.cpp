@@ -4,6 +4,7 @@
 #include "bindings/ref.hpp"
 #include "bindings/registration.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
+#include "facts/extension/helpers/gateway/harness_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
 #include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
@@ -40,7 +41,7 @@ const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(test_function_facts),
     VORLEN_PENDING(test_module_facts),
     VORLEN_PENDING(hygiene_facts),
-    VORLEN_PENDING(control_flow_facts),
+    FunctionSpec{g::control_flow_facts_signature, g::control_flow_facts},
     VORLEN_PENDING(class_declaration_facts),
     VORLEN_PENDING(assignment_reference_facts),
     VORLEN_PENDING(named_call_facts),

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 
+#include "facts/facts/main/extract_control_flow.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
@@ -62,11 +63,19 @@ const std::vector<ParameterMutationOccurrenceRow>& ProgramHandle::parameter_muta
   });
 }
 
+const ControlFlowRows& ProgramHandle::control_flow() {
+  return rows_.control_flow.get([&] {
+    count_run(FactFamily::ControlFlow);
+    return extract_control_flow(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
     case FactFamily::ParameterMutations: parameter_mutations(); return;
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
+    case FactFamily::ControlFlow: control_flow(); return;
     default: return;
   }
 }

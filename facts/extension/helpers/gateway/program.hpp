@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "facts/extension/helpers/gateway/families.hpp"
+#include "facts/facts/harness_models.hpp"
 #include "facts/facts/models.hpp"
 #include "facts/parsing/models.hpp"
 #include "facts/positions/models.hpp"
@@ -20,6 +21,7 @@ struct FactRowCache {
   support::OnceCell<FunctionMetricRows> function_metrics;
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
+  support::OnceCell<ControlFlowRows> control_flow;
 };
 
 class ProgramHandle {
@@ -43,6 +45,7 @@ class ProgramHandle {
   const FunctionMetricRows& function_metrics();
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+  const ControlFlowRows& control_flow();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

@@ -11,6 +11,13 @@ ARITIES = {
     "FunctionFacts": {2},
     "ParameterMutationFact": {6},
     "ParameterMutationOccurrenceFact": {7},
+    "FunctionConditionalFact": {3},
+    "PytestFunctionFact": {8},
+    "ParametrizeFact": {8},
+    "ParametrizeCaseFact": {3},
+    "ParametrizeDimensionFact": {5},
+    "EvaluateRuleCallFact": {11},
+    "StaticReferenceFact": {2},
 }
 
 

@@ -1,0 +1,12 @@
+// Test-harness rows as model objects: control flow, pytest test functions and evaluate-rule calls.
+#pragma once
+
+#include "bindings/ref.hpp"
+#include "facts/extension/helpers/gateway/program.hpp"
+
+namespace vorlen::facts::extension::conversion {
+
+// (tuple of FunctionConditionalFact, tuple of SourceLocation, tuple of SourceLocation).
+bindings::Ref control_flow_facts_objects(gateway::ProgramHandle& handle, PyObject* path);
+
+}  // namespace vorlen::facts::extension::conversion
