@@ -174,3 +174,231 @@ def test_deep_inputs_through_worker_threads():
     assert native.extract_fact_rows([(p, ["control_flow", "test_functions"]) for p in programs]) == 6
     chain, wide, long = (native.control_flow_facts(p, "p")[0] for p in programs)
     assert len(chain) == 20_001 and len(wide) == 1 and long == ()
+
+
+# ---- module bindings, seen through the case lists of parametrize dimensions
+
+
+def pytest_rows(source, path="p.py"):
+    return native.test_function_facts(handle(source), path)
+
+
+def dimension_rows(source):
+    """Per dimension of every test: (names, values location, case locations, dynamic)."""
+    rows = []
+    for fact in pytest_rows(source):
+        for dimension in fact.args[7]:
+            decorator, names, values, cases, dynamic = dimension.args
+            rows.append((names, values and values.args[1:], [c.args[1:] for c in cases], dynamic))
+    return rows
+
+
+def rule_case_resolves(header, callee):
+    source = f"{header}\n@pytest.mark.parametrize('case', [{callee}(1)])\ndef test_x(case):\n    pass\n"
+    [(_, _, cases, dynamic)] = dimension_rows(source)
+    assert bool(cases) != dynamic
+    return bool(cases)
+
+
+@pytest.mark.parametrize(
+    "header, callee, resolves",
+    [
+        ("from vorlen import RuleCase", "RuleCase", True),
+        ("from vorlen import RuleCase\nfrom vorlen import RuleCase", "RuleCase", True),
+        ("from vorlen import RuleCase as RC", "RC", True),
+        ("import vorlen", "vorlen.RuleCase", True),
+        ("import vorlen as v", "v.RuleCase", True),
+        ("import vorlen.cases as c", "c.RuleCase", False),
+        ("import vorlen.cases", "vorlen.cases.RuleCase", False),
+        ("from .local import RuleCase", "RuleCase", False),
+        ("from vorlen import *", "RuleCase", False),
+        ("if TYPE_CHECKING:\n    from vorlen import RuleCase", "RuleCase", False),
+        ("try:\n    from vorlen import RuleCase\nexcept ImportError:\n    pass", "RuleCase", False),
+        ("from vorlen import RuleCase\nclass RuleCase: pass", "RuleCase", False),
+        ("import x as vorlen\nimport vorlen", "vorlen.RuleCase", False),
+        ("from vorlen import RuleCase\nfrom other import RuleCase", "RuleCase", False),
+        ("from vorlen import RuleCase\nimport RuleCase", "RuleCase", False),
+        ("import vorlen\nfrom m import vorlen", "vorlen.RuleCase", False),
+        ("from vorlen import RuleCase", "vorlen.RuleCase", False),
+        ("import vorlen", "RuleCase", False),
+    ],
+)
+def test_rule_case_resolution(header, callee, resolves):
+    assert rule_case_resolves("import pytest\n" + header, callee) is resolves
+
+
+HEAD = "import pytest\nfrom vorlen import RuleCase\n"
+
+
+def marks(source, markers, after):
+    """Locations of the markers, each searched from where the previous one was found."""
+    found, at = [], source.index(after)
+    for marker in markers:
+        at = source.index(marker, at)
+        found.append(point_at(source, at))
+        at += 1
+    return found
+
+
+def point_at(source, offset):
+    return source.count("\n", 0, offset) + 1, offset - (source.rfind("\n", 0, offset) + 1)
+
+
+# (names, the marker of the values argument, markers of the case locations, dynamic)
+@pytest.mark.parametrize(
+    "before, decorator, after, expected",
+    [
+        ("", "'a, b ,, c', []", "", (("a", "b", "c"), "[]", [], False)),
+        ("", "('a', 'b'), []", "", ((), "[]", [], False)),
+        ("", "f'a', []", "", ((), "[]", [], False)),
+        ("", "'\\x1ca\\u3000, b' 'b', []", "", (("a", "bb"), "[]", [], False)),
+        ("", "'case', [RuleCase(1), other]", "", (("case",), "[", [], True)),
+        ("", "'case', (RuleCase(1), RuleCase(2))", "", (("case",), "(R", ["RuleCase(1)", "RuleCase(2)"], False)),
+        ("", "'case', make()", "", (("case",), "make", [], True)),
+        ("", "'case', argvalues=[other]", "", (("case",), None, [], False)),
+        ("", "'case'", "", (("case",), None, [], False)),
+        ("CASES = [RuleCase(1), RuleCase(2)]\n", "'case', CASES", "",
+         (("case",), "CASES)", ["RuleCase(1)", "RuleCase(2)"], False)),
+        ("CASES: list = [RuleCase(1)]\n", "'case', CASES", "", (("case",), "CASES)", ["RuleCase(1)"], False)),
+        ("", "'case', CASES", "CASES = [RuleCase(1)]\n", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\nCASES = [RuleCase(2)]\n", "'case', CASES", "", (("case",), "CASES)", [], True)),
+        ("from m import CASES\nCASES = [RuleCase(1)]\n", "'case', CASES", "", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\n", "'case', CASES", "CASES += [other]\n", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\nif x:\n    CASES = load()\n", "'case', CASES", "", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\nfor CASES in x: pass\n", "'case', CASES", "", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\n", "'case', CASES", "def CASES(): pass\n", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\n", "'case', CASES", "class CASES: pass\n", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\n(CASES := 2)\n", "'case', CASES", "", (("case",), "CASES)", [], True)),
+        ("CASES = [RuleCase(1)]\nCASES: list\n", "'case', CASES", "", (("case",), "CASES)", ["RuleCase(1)"], False)),
+        ("CASES = [RuleCase(1)]\ndef g(CASES=[x for CASES in y]):\n    CASES = 1\n", "'case', CASES", "",
+         (("case",), "CASES)", ["RuleCase(1)"], False)),
+    ],
+)
+def test_dimension_cases(before, decorator, after, expected):
+    source = f"{HEAD}{before}@pytest.mark.parametrize({decorator})\ndef test_x(case):\n    pass\n{after}"
+    names, values, cases, dynamic = expected
+    anchor = "@pytest.mark.parametrize("
+    values_location = values and marks(source, [values], anchor)[0]
+    assert dimension_rows(source) == [(names, values_location, marks(source, cases, HEAD[-10:]), dynamic)]
+
+
+def test_dimension_decorators_and_locations():
+    source = HEAD + (
+        "from pytest import mark\n"
+        "@mark.parametrize('a', [])\n"
+        "@pytest.mark.parametrize\n"
+        "@ pytest.mark.parametrize('b', [])\n"
+        "@pytest.mark.parametrize('c', [RuleCase()])\n"
+        "def test_x(a, b, c):\n    pass\n"
+    )
+    path = pathlib.PurePath("t.py")
+    [fact] = pytest_rows(source, path)
+    assert fact.args[7] == (
+        models.ParametrizeDimensionFact(models.SourceLocation(path, 6, 2), ("b",), models.SourceLocation(path, 6, 31),
+                                        (), False),
+        models.ParametrizeDimensionFact(models.SourceLocation(path, 7, 1), ("c",), models.SourceLocation(path, 7, 30),
+                                        (models.SourceLocation(path, 7, 31),), False),
+    )
+    # The summary takes the first decorator called as pytest.mark.parametrize.
+    assert fact.args[4].args[1] == "b"
+
+
+# ---- pytest test functions
+
+
+def test_test_function_selection_and_order():
+    source = (
+        "async def test_async(): pass\n"
+        "def test(): pass\n"
+        "def testx(): pass\n"
+        "def test_(): pass\n"
+        "class TestX:\n"
+        "    def test_m(self, test_case: RuleCase, /, other, *, k): pass\n"
+        "def test_outer(test_case: vorlen.RuleCase):\n"
+        "    def test_inner(test_case: 'RuleCase'): pass\n"
+        "def test_posonly(test_case: A, /): pass\n"
+    )
+    facts = pytest_rows(source)
+    summary = [(f.args[0], f.args[1].args[1:], f.args[2], f.args[3]) for f in facts]
+    assert summary == [
+        ("test_", (4, 0), frozenset(), None),
+        ("test_outer", (7, 0), frozenset({"test_case"}), None),
+        ("test_posonly", (9, 0), frozenset(), None),
+        ("test_m", (6, 4), frozenset({"other"}), None),
+        ("test_inner", (8, 4), frozenset({"test_case"}), None),
+        ("test_async", (1, 0), frozenset(), None),
+    ]
+    method = pytest_rows("class T:\n    def test_x(self, test_case: RuleCase): pass\n")[0]
+    assert method.args[2:4] == (frozenset({"self", "test_case"}), "RuleCase")
+
+
+def parametrize_of(decorator):
+    source = f"{HEAD}@pytest.mark.parametrize({decorator})\ndef test_x(case):\n    pass\n"
+    [fact] = pytest_rows(source)
+    summary = fact.args[4]
+    cases = [(c.args[0].args[1:], c.args[1], c.args[2]) for c in summary.args[7]]
+    return source, summary.args[:7], cases
+
+
+# The case rows are (marker of the case expression, constructor, is_dict).
+@pytest.mark.parametrize(
+    "decorator, flags, cases",
+    [
+        ("'case', [RuleCase(1), RuleCase(2)], ids=lambda case: case.description",
+         (2, "case", True, True, False, True, False), [("RuleCase(1)", "RuleCase", False), ("RuleCase(2)", "RuleCase", False)]),
+        ("'case', [], ids=lambda c: c.description", (2, "case", True, False, False, True, True), []),
+        ("'case', [], ids=lambda case: case.name", (2, "case", True, False, False, True, True), []),
+        ("'case', [], ids=lambda case: case.description()", (2, "case", True, False, False, True, True), []),
+        ("'case', [], **extra", (2, "case", False, False, False, True, True), []),
+        ("'case', [RuleCase(n) for n in names]", (2, "case", False, False, True, False, False),
+         [("RuleCase(n)", "RuleCase", False)]),
+        ("'case', {k: v for k in d}", (2, "case", False, False, True, False, False), [("k:", None, False)]),
+        ("'case', (vorlen.RuleCase(n) for n in d)", (2, "case", False, False, True, False, False),
+         [("vorlen.", None, False)]),
+        ("'case', CASES, ids=names", (2, "case", True, False, False, False, False), []),
+        ("'a' 'b', [{'x': 1}, (1, 2)]", (2, "ab", False, False, False, True, False),
+         [("{", None, True), ("(1", None, False)]),
+        ("('a', 'b')", (1, None, False, False, False, False, False), []),
+    ],
+)
+def test_parametrize_summary(decorator, flags, cases):
+    source, got_flags, got_cases = parametrize_of(decorator)
+    locations = marks(source, [marker for marker, _, _ in cases], "@pytest")
+    assert (got_flags, got_cases) == (flags, [(at, c, d) for at, (_, c, d) in zip(locations, cases)])
+
+
+@pytest.mark.parametrize(
+    "body, expected",
+    [
+        ("assert result == test_case.expected_value", True),
+        ("test_case.expected_value = 1", True),
+        ("x = test_case.data.expected_out", True),
+        ("x = test_case.expected_x.y", True),
+        ("x = test_case.expected", False),
+        ("x = self.test_case.expected_x", False),
+        ("x = test_case().expected_x", False),
+        ("x = case.expected_x", False),
+    ],
+)
+def test_reads_expected(body, expected):
+    [fact] = pytest_rows(f"def test_x(test_case):\n    {body}\n")
+    assert fact.args[5] is expected
+
+
+def test_test_function_conversion_shapes():
+    source = (
+        "def helper():\n    if a: pass\n"
+        "def test_plain(a, b=1):\n"
+        "    if a:\n        pass\n"
+        "    x = [y for y in b if y] if a else b\n"
+        "    while a: pass\n"
+    )
+    path = object()
+    [fact] = pytest_rows(source, path)
+    assert fact == models.PytestFunctionFact(
+        "test_plain", models.SourceLocation(path, 3, 0), frozenset({"a", "b"}), None, None, False,
+        (models.SourceLocation(path, 4, 4), models.SourceLocation(path, 6, 8)), ())
+    assert pytest_rows("x = 1\n") == ()
+    program = handle(source)
+    first, second = native.test_function_facts(program, "p"), native.test_function_facts(program, "p")
+    assert first == second and first[0] is not second[0]

@@ -38,7 +38,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::parse_program_signature, g::parse_program},
     FunctionSpec{g::parse_programs_signature, g::parse_programs},
     VORLEN_PENDING(reference_facts),
-    VORLEN_PENDING(test_function_facts),
+    FunctionSpec{g::test_function_facts_signature, g::test_function_facts},
     VORLEN_PENDING(test_module_facts),
     VORLEN_PENDING(hygiene_facts),
     FunctionSpec{g::control_flow_facts_signature, g::control_flow_facts},

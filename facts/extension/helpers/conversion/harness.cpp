@@ -1,6 +1,7 @@
 // Conversions of the test-harness families.
 #include "facts/extension/helpers/conversion/harness.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,48 @@ namespace {
 
 Ref text_tuple(const std::vector<std::string>& texts) {
   return bindings::tuple_map(texts, [](const std::string& text) { return to_text(text); });
+}
+
+Ref optional_text(const std::optional<std::string>& text) { return text ? to_text(*text) : bindings::none(); }
+
+Ref optional_location(PyObject* path, const std::optional<SourcePoint>& location) {
+  return location ? location_object(path, location->first, location->second) : bindings::none();
+}
+
+Ref parametrize_object(PyObject* path, const ParametrizeRow& row) {
+  Ref case_type = gateway::model_type("ParametrizeCaseFact");
+  if (!case_type) return {};
+  Ref cases = bindings::tuple_map(row.cases, [&](const ParametrizeCaseRow& entry) -> Ref {
+    Ref location = location_object(path, entry.location.first, entry.location.second);
+    if (!location) return {};
+    Ref constructor = optional_text(entry.constructor);
+    if (!constructor) return {};
+    return gateway::call_positional(case_type.get(), {location.get(), constructor.get(), to_flag(entry.is_dict).get()});
+  });
+  if (!cases) return {};
+  Ref fact_type = gateway::model_type("ParametrizeFact");
+  if (!fact_type) return {};
+  Ref count = to_int(row.argument_count);
+  if (!count) return {};
+  Ref argnames = optional_text(row.argnames);
+  if (!argnames) return {};
+  return gateway::call_positional(
+      fact_type.get(), {count.get(), argnames.get(), to_flag(row.has_ids).get(), to_flag(row.ids_description_lambda).get(),
+                        to_flag(row.cases_from_comprehension).get(), to_flag(row.cases_literal).get(),
+                        to_flag(row.cases_empty).get(), cases.get()});
+}
+
+Ref dimension_object(PyObject* type, PyObject* path, const DimensionRow& row) {
+  Ref names = text_tuple(row.names);
+  if (!names) return {};
+  Ref decorator = location_object(path, row.decorator_location.first, row.decorator_location.second);
+  if (!decorator) return {};
+  Ref values = optional_location(path, row.values_location);
+  if (!values) return {};
+  Ref cases = location_tuple(path, row.case_locations);
+  if (!cases) return {};
+  return gateway::call_positional(type, {decorator.get(), names.get(), values.get(), cases.get(),
+                                         to_flag(row.dynamic).get()});
 }
 
 }  // namespace
@@ -40,6 +83,38 @@ Ref control_flow_facts_objects(gateway::ProgramHandle& handle, PyObject* path) {
   Ref tests = location_tuple(path, rows.test_conditionals);
   if (!tests) return {};
   return tuple_of({std::move(conditionals), std::move(comprehensions), std::move(tests)});
+}
+
+}  // namespace vorlen::facts::extension::conversion
+
+namespace vorlen::facts::extension::conversion {
+
+Ref test_function_facts_object(gateway::ProgramHandle& handle, PyObject* path) {
+  const auto& rows = handle.test_functions();
+  Ref fact_type = gateway::model_type("PytestFunctionFact");
+  if (!fact_type) return {};
+  return bindings::tuple_map(rows, [&](const TestFunctionRow& row) -> Ref {
+    Ref arguments = frozen_names(row.argument_names);
+    if (!arguments) return {};
+    Ref parametrize = row.parametrize ? parametrize_object(path, *row.parametrize) : bindings::none();
+    if (!parametrize) return {};
+    Ref name = to_text(row.name);
+    if (!name) return {};
+    Ref location = location_object(path, row.line, row.column);
+    if (!location) return {};
+    Ref annotation = optional_text(row.test_case_annotation);
+    if (!annotation) return {};
+    Ref conditionals = location_tuple(path, row.conditionals);
+    if (!conditionals) return {};
+    Ref dimension_type = gateway::model_type("ParametrizeDimensionFact");
+    if (!dimension_type) return {};
+    Ref dimensions = bindings::tuple_map(
+        row.dimensions, [&](const DimensionRow& dimension) { return dimension_object(dimension_type.get(), path, dimension); });
+    if (!dimensions) return {};
+    return gateway::call_positional(fact_type.get(),
+                                    {name.get(), location.get(), arguments.get(), annotation.get(), parametrize.get(),
+                                     to_flag(row.reads_expected).get(), conditionals.get(), dimensions.get()});
+  });
 }
 
 }  // namespace vorlen::facts::extension::conversion

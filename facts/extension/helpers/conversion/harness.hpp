@@ -9,4 +9,7 @@ namespace vorlen::facts::extension::conversion {
 // (tuple of FunctionConditionalFact, tuple of SourceLocation, tuple of SourceLocation).
 bindings::Ref control_flow_facts_objects(gateway::ProgramHandle& handle, PyObject* path);
 
+// A tuple of PytestFunctionFact in row order.
+bindings::Ref test_function_facts_object(gateway::ProgramHandle& handle, PyObject* path);
+
 }  // namespace vorlen::facts::extension::conversion

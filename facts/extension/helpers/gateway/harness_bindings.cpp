@@ -12,4 +12,9 @@ PyObject* control_flow_facts(PyObject* module, PyObject* const* args, Py_ssize_t
                          conversion::control_flow_facts_objects);
 }
 
+PyObject* test_function_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return family_function(module, test_function_facts_signature, args, nargsf, kwnames,
+                         conversion::test_function_facts_object);
+}
+
 }  // namespace vorlen::facts::extension::gateway

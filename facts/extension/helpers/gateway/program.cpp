@@ -8,6 +8,7 @@
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
+#include "facts/facts/main/test_function_rows.hpp"
 #include "facts/parsing/main/parse_strict.hpp"
 #include "support/panic.hpp"
 
@@ -70,12 +71,20 @@ const ControlFlowRows& ProgramHandle::control_flow() {
   });
 }
 
+const std::vector<TestFunctionRow>& ProgramHandle::test_functions() {
+  return rows_.test_functions.get([&] {
+    count_run(FactFamily::TestFunctions);
+    return test_function_rows(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
     case FactFamily::ParameterMutations: parameter_mutations(); return;
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
     case FactFamily::ControlFlow: control_flow(); return;
+    case FactFamily::TestFunctions: test_functions(); return;
     default: return;
   }
 }

@@ -22,6 +22,7 @@ struct FactRowCache {
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
   support::OnceCell<ControlFlowRows> control_flow;
+  support::OnceCell<std::vector<TestFunctionRow>> test_functions;
 };
 
 class ProgramHandle {
@@ -46,6 +47,7 @@ class ProgramHandle {
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
   const ControlFlowRows& control_flow();
+  const std::vector<TestFunctionRow>& test_functions();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

@@ -130,6 +130,229 @@ def control_flow(tree, path, offsets):
     return tuple(conditionals), tuple(comprehensions), tuple(tests)
 
 
+# ---- module bindings
+
+def expression_parts(expression):
+    parts = []
+    while isinstance(expression, ast.Attribute):
+        parts.append(expression.attr)
+        expression = expression.value
+    if not isinstance(expression, ast.Name):
+        return None
+    parts.append(expression.id)
+    return parts[::-1]
+
+
+def import_bound_name(alias):
+    return alias.asname if alias.asname else alias.name.split(".")[0]
+
+
+def _module_bindings(tree):
+    """How often each name is bound outside function and class bodies."""
+    counts = collections.Counter()
+    stack = list(tree.body)
+    while stack:
+        node = stack.pop()
+        below = children(node)
+        if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+            counts[node.name] += 1
+            below = [child for child in below if not isinstance(child, ast.stmt)]
+        elif isinstance(node, (ast.Import, ast.ImportFrom)):
+            counts.update(import_bound_name(a) for a in node.names if a.name != "*")
+        elif isinstance(node, ast.AnnAssign) and node.value is None:
+            below = below[1:]
+        elif isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
+            counts[node.id] += 1
+        elif isinstance(node, ast.Lambda):
+            below = [node.args]
+        elif isinstance(node, ast.comprehension):
+            below = below[1:]
+        elif isinstance(node, ast.ExceptHandler) and node.name:
+            counts[node.name] += 1
+        elif isinstance(node, (ast.MatchAs, ast.MatchStar)) and node.name:
+            counts[node.name] += 1
+        elif isinstance(node, ast.MatchMapping) and node.rest:
+            counts[node.rest] += 1
+        stack.extend(below)
+    return counts
+
+
+class Bindings:
+    def __init__(self, tree):
+        self.from_imports = collections.defaultdict(set)
+        self.module_imports = collections.defaultdict(set)
+        self.local_names = set()
+        self.sequences = collections.defaultdict(list)
+        for statement in tree.body:
+            if isinstance(statement, ast.Import):
+                for alias in statement.names:
+                    path = alias.name if alias.asname else alias.name.split(".")[0]
+                    self.module_imports[import_bound_name(alias)].add(path)
+            elif isinstance(statement, ast.ImportFrom):
+                if statement.level or not statement.module:
+                    continue
+                for alias in statement.names:
+                    if alias.name != "*":
+                        self.from_imports[import_bound_name(alias)].add((statement.module, alias.name))
+            elif isinstance(statement, (ast.FunctionDef, ast.AsyncFunctionDef, ast.ClassDef)):
+                self.local_names.add(statement.name)
+            elif isinstance(statement, ast.Assign):
+                for target in statement.targets:
+                    if isinstance(target, ast.Name):
+                        self.local_names.add(target.id)
+                        if isinstance(statement.value, (ast.List, ast.Tuple)):
+                            self.sequences[target.id].append(statement.value)
+            elif isinstance(statement, ast.AnnAssign) and isinstance(statement.target, ast.Name):
+                self.local_names.add(statement.target.id)
+                if isinstance(statement.value, (ast.List, ast.Tuple)):
+                    self.sequences[statement.target.id].append(statement.value)
+        self.counts = _module_bindings(tree)
+
+    def resolve(self, expression, shadowed):
+        parts = expression_parts(expression)
+        if not parts:
+            return None
+        first = parts[0]
+        if first in shadowed or first in self.local_names:
+            return None
+        if first in self.module_imports and first in self.from_imports:
+            return None
+        if len(parts) >= 2:
+            paths = self.module_imports.get(first, ())
+            if len(paths) != 1:
+                return None
+            return (".".join([next(iter(paths))] + parts[1:-1]), parts[-1])
+        rows = self.from_imports.get(first, ())
+        return next(iter(rows)) if len(rows) == 1 else None
+
+    def is_rule_case_call(self, expression, shadowed):
+        return isinstance(expression, ast.Call) and self.resolve(expression.func, shadowed) == ("vorlen", "RuleCase")
+
+
+def all_parameter_names(function):
+    args = function.args
+    names = [a.arg for a in args.posonlyargs + args.args + args.kwonlyargs]
+    return names + [a.arg for a in (args.vararg, args.kwarg) if a is not None]
+
+
+def shadowed_names(statement, function):
+    names = set(all_parameter_names(function))
+    for node in breadth_first(statement):
+        if isinstance(node, _FUNCTIONS):
+            if node is not function:
+                names.add(node.name)
+        elif isinstance(node, ast.ClassDef):
+            names.add(node.name)
+        elif isinstance(node, (ast.Import, ast.ImportFrom)):
+            names.update(import_bound_name(alias) for alias in node.names)
+        elif isinstance(node, ast.Name) and isinstance(node.ctx, ast.Store):
+            names.add(node.id)
+    return names
+
+
+def is_plain_string(node):
+    return isinstance(node, ast.Constant) and type(node.value) is str
+
+
+def dimensions(function, bindings):
+    rows = []
+    for decorator in function.decorator_list:
+        if not isinstance(decorator, ast.Call) or expression_parts(decorator.func) != ["pytest", "mark", "parametrize"]:
+            continue
+        args = decorator.args
+        names = ()
+        if args and is_plain_string(args[0]):
+            names = tuple(p.strip() for p in args[0].value.split(",") if p.strip())
+        values_location, cases, dynamic = None, [], False
+        if len(args) >= 2:
+            values = args[1]
+            values_location = start(values)
+            elements = values.elts if isinstance(values, (ast.List, ast.Tuple)) else None
+            if elements is None and isinstance(values, ast.Name):
+                assigned = bindings.sequences.get(values.id, [])
+                if (values.id not in bindings.from_imports and len(assigned) == 1
+                        and bindings.counts[values.id] == 1 and assigned[0].lineno < decorator.lineno):
+                    elements = assigned[0].elts
+            if elements is None or not all(bindings.is_rule_case_call(e, set()) for e in elements):
+                dynamic = True
+            else:
+                cases = [start(e) for e in elements]
+        rows.append((start(decorator), names, values_location, cases, dynamic))
+    return rows
+
+
+def dimension_fact(path, row):
+    decorator, names, values, cases, dynamic = row
+    return models.ParametrizeDimensionFact(
+        models.SourceLocation(path, *decorator), names,
+        None if values is None else models.SourceLocation(path, *values),
+        tuple(models.SourceLocation(path, *c) for c in cases), dynamic)
+
+
+# ---- pytest test functions
+
+
+def attribute_chain(expression):
+    return expression_parts(expression)
+
+
+def parametrize_fact(path, call):
+    ids = next((k.value for k in call.keywords if k.arg == "ids"), None)
+    has_ids = any(k.arg == "ids" for k in call.keywords)
+    description = (isinstance(ids, ast.Lambda) and len(ids.args.args) == 1 and ids.args.args[0].arg == "case"
+                   and attribute_chain(ids.body) == ["case", "description"])
+    args = call.args
+    argnames = args[0].value if args and is_plain_string(args[0]) else None
+    cases, comprehension, literal, empty = [], False, False, False
+    if len(args) >= 2:
+        values = args[1]
+        if isinstance(values, (ast.List, ast.Tuple)):
+            cases, literal, empty = list(values.elts), True, not values.elts
+        elif isinstance(values, (ast.ListComp, ast.SetComp, ast.GeneratorExp)):
+            cases = [values.elt]
+        elif isinstance(values, ast.DictComp):
+            cases = [values.key]
+        comprehension = isinstance(values, _COMPREHENSIONS)
+    case_facts = tuple(
+        models.ParametrizeCaseFact(models.SourceLocation(path, *start(c)),
+                                   c.func.id if isinstance(c, ast.Call) and isinstance(c.func, ast.Name) else None,
+                                   isinstance(c, ast.Dict))
+        for c in cases)
+    return models.ParametrizeFact(len(args), argnames, has_ids, description, comprehension, literal, empty,
+                                  case_facts)
+
+
+def reads_expected(function):
+    for statement in function.body:
+        for node in breadth_first(statement):
+            if isinstance(node, ast.Attribute):
+                chain = attribute_chain(node)
+                if chain and len(chain) >= 2 and chain[0] == "test_case" and chain[-1].startswith("expected_"):
+                    return True
+    return False
+
+
+def test_functions(tree, path, bindings):
+    facts = []
+    for function in function_order(breadth_first(tree)):
+        if not function.name.startswith("test_"):
+            continue
+        annotation = None
+        for arg in function.args.args:
+            if arg.arg == "test_case":
+                if isinstance(arg.annotation, ast.Name):
+                    annotation = arg.annotation.id
+                break
+        parametrize = next((parametrize_fact(path, d) for d in function.decorator_list
+                            if isinstance(d, ast.Call) and decorator_name(d.func) == "pytest.mark.parametrize"), None)
+        facts.append(models.PytestFunctionFact(
+            function.name, models.SourceLocation(path, *start(function)),
+            frozenset(a.arg for a in function.args.args), annotation, parametrize, reads_expected(function),
+            tuple(models.SourceLocation(path, *c) for c in test_conditionals([function])),
+            tuple(dimension_fact(path, row) for row in dimensions(function, bindings))))
+    return tuple(facts)
+
+
 # ---- comparison
 
 
@@ -153,4 +376,14 @@ def compare(case):
             differences.append(f"{path}: {_first_difference(label, a, b)}")
     counts = {"files": 1, "function conditionals": len(got[0]), "complex comprehensions": len(got[1]),
               "test conditionals": len(got[2])}
+    bindings = Bindings(tree)
+    got = native.test_function_facts(handle, path)
+    expected = test_functions(tree, path, bindings)
+    if got != expected:
+        differences.append(f"{path}: {_first_difference('test functions', got, expected)}")
+    counts["test functions"] = len(got)
+    counts["parametrize summaries"] = sum(1 for f in got if f.args[4] is not None)
+    counts["parametrize dimensions"] = sum(len(f.args[7]) for f in got)
+    counts["dimensions with case locations"] = sum(1 for f in got for d in f.args[7] if d.args[3])
+    counts["dynamic dimensions"] = sum(1 for f in got for d in f.args[7] if d.args[4])
     return counts, differences
