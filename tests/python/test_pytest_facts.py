@@ -164,7 +164,8 @@ def test_control_flow_conversion_shape():
 DEEP = [
     "def test_deep(a):\n    if a:\n        pass\n" + "    elif a:\n        pass\n" * 20_000,
     "def test_wide(a):\n    while " + " and ".join(["a"] * 100_000) + ":\n        pass\n",
-    "@" + ".".join(["pytest"] + ["m"] * 50_000) + "('case', [])\ndef test_long(case):\n    pass\n",
+    "@" + ".".join(["pytest"] + ["m"] * 50_000) + "('case', [])\ndef test_long(case):\n"
+    "    x = " + ".".join(["test_case"] * 50_001) + "\n",
 ]
 
 
@@ -174,6 +175,10 @@ def test_deep_inputs_through_worker_threads():
     assert native.extract_fact_rows([(p, ["control_flow", "test_functions"]) for p in programs]) == 6
     chain, wide, long = (native.control_flow_facts(p, "p")[0] for p in programs)
     assert len(chain) == 20_001 and len(wide) == 1 and long == ()
+    tests = [native.test_function_facts(p, "p") for p in programs]
+    assert [len(t[0].args[6]) for t in tests] == [20_001, 0, 0]
+    assert tests[2][0].args[4] is None and tests[2][0].args[7] == ()
+    assert all(native.evaluate_rule_call_facts(p, "p") == () for p in programs)
 
 
 # ---- module bindings, seen through the case lists of parametrize dimensions
@@ -402,3 +407,147 @@ def test_test_function_conversion_shapes():
     program = handle(source)
     first, second = native.test_function_facts(program, "p"), native.test_function_facts(program, "p")
     assert first == second and first[0] is not second[0]
+
+
+# ---- evaluate-rule calls
+
+EVAL = "import pytest\nfrom vorlen import evaluate_rule, RuleCase\n"
+
+
+def rule_calls(source, path="p.py"):
+    rows = []
+    for fact in native.evaluate_rule_call_facts(handle(source), path):
+        a = fact.args
+        plain = [x.args[1:] if isinstance(x, models.SourceLocation) else x for x in a[:8]]
+        plain[5] = a[5] and a[5].args
+        rows.append((*plain, a[8].value, [c.args[1:] for c in a[9]], a[10]))
+    return rows
+
+
+@pytest.mark.parametrize(
+    "source, called",
+    [
+        ("def test_x():\n    from vorlen import evaluate_rule\n    evaluate_rule(rule=r)\n", False),
+        ("from other import evaluate_rule\ndef test_x():\n    evaluate_rule(rule=r)\n", False),
+        ("from vorlen import evaluate_rule\ndef test_x():\n    evaluate_rule(rule=r)\n", True),
+        ("from vorlen import evaluate_rule as run\ndef test_x():\n    run(rule=r)\n", True),
+        ("import vorlen\ndef test_x():\n    vorlen.evaluate_rule(rule=r)\n", True),
+        ("import vorlen\ndef test_x(vorlen):\n    vorlen.evaluate_rule(rule=r)\n", False),
+        ("from vorlen import evaluate_rule\ndef test_x():\n    evaluate_rule = f\n    evaluate_rule(rule=r)\n", False),
+        ("from vorlen import evaluate_rule\nevaluate_rule(rule=r)\n", True),
+        # Only a test function's own bindings hide the imported name.
+        ("from vorlen import evaluate_rule\ndef run(evaluate_rule):\n    evaluate_rule(rule=r)\n", True),
+    ],
+)
+def test_evaluate_rule_call_import_forms(source, called):
+    assert bool(rule_calls(source)) is called
+
+
+def test_case_forms():
+    source = EVAL + (
+        "CASES = [RuleCase(1)]\n"
+        "@pytest.mark.parametrize('case', [RuleCase(1), RuleCase(2)])\n"
+        "@pytest.mark.parametrize('case, other', [])\n"
+        "def test_forms(case, pair, other):\n"
+        "    evaluate_rule(rule=rules.ALWAYS)\n"
+        "    evaluate_rule(rule=r, test_case=RuleCase(3))\n"
+        "    evaluate_rule(rule=r, test_case=case)\n"
+        "    evaluate_rule(rule=r, test_case=other)\n"
+        "    c = make()\n"
+        "    evaluate_rule(rule=r, test_case=c)\n"
+        "    evaluate_rule(rule=r, test_case=CASES[0])\n"
+        "    evaluate_rule(rule=make_rule(), test_case=make_case())\n"
+        "    evaluate_rule(rule=r, test_case=CASES)\n"
+        "    evaluate_rule(rule=r, test_case=self.case)\n"
+        "    def inner(case):\n"
+        "        evaluate_rule(rule=r, test_case=case)\n"
+        "def test_unparametrized(case):\n"
+        "    evaluate_rule(rule=r, test_case=case)\n"
+    )
+    rows = rule_calls(source)
+    forms = [(row[7], row[8], row[9], row[10]) for row in rows]
+    case_line = source.count("\n", 0, source.index("@pytest")) + 1
+    assert forms == [
+        (None, "missing", [], True),
+        (loc(source, "RuleCase(3)"), "literal", [loc(source, "RuleCase(3)")], False),
+        (loc(source, "case)", after="test_case=case"), "parameter", [(case_line, 34), (case_line, 47)], False),
+        (loc(source, "other)", after="test_case=other"), "parameter", [], True),
+        (loc(source, "c)"), "local", [], True),
+        (loc(source, "CASES[0]"), "dynamic", [], True),
+        (loc(source, "make_case"), "dynamic", [], True),
+        (loc(source, "CASES)", after="test_case=CASES)"), "dynamic", [], True),
+        (loc(source, "self.case"), "dynamic", [], True),
+        (loc(source, "case)", after="):\n    evaluate_rule(rule=r, test_case=c"),
+         "parameter", [], True),
+        (loc(source, "case)", after="        evaluate_rule"), "dynamic", [], True),
+    ]
+    assert [row[1] for row in rows] == ["test_forms"] * 9 + ["test_unparametrized", None]
+    assert rows[0][3:6] == (("rules", "ALWAYS"), loc(source, "rules.ALWAYS"), None)
+    assert rows[0][6] is None
+    assert rows[6][3:5] == (None, loc(source, "make_rule"))
+    assert rows[8][6] == ("self", "case")
+
+
+def test_enclosing_test_function():
+    source = "from vorlen import evaluate_rule\n" + (
+        "def test_(): evaluate_rule()\n"
+        "def test(): evaluate_rule()\n"
+        "def testx(): evaluate_rule()\n"
+        "class TestX:\n"
+        "    evaluate_rule()\n"
+        "    @staticmethod\n"
+        "    def test_y(): evaluate_rule()\n"
+        "async def test_z(): f(lambda: evaluate_rule())\n"
+    )
+    rows = rule_calls(source)
+    assert [(row[0], row[1], row[2]) for row in rows] == [
+        (loc(source, "evaluate_rule()", after="test_()"), "test_", (2, 0)),
+        (loc(source, "evaluate_rule()", after="test()"), None, None),
+        (loc(source, "evaluate_rule()", after="testx"), None, None),
+        (loc(source, "evaluate_rule()", after="class"), None, None),
+        (loc(source, "evaluate_rule()", after="test_y"), "test_y", loc(source, "def test_y")),
+        (loc(source, "evaluate_rule()", after="lambda"), None, None),
+    ]
+
+
+@pytest.mark.parametrize(
+    "header, rule, reference",
+    [
+        ("from rules import ALWAYS", "ALWAYS", ("rules", "ALWAYS")),
+        ("import a.b.c", "a.b.c.X", ("a.b.c", "X")),
+        ("import os\nimport os.path", "os.path.join", ("os.path", "join")),
+        ("import vorlen as s", "s.x.RuleCase", ("vorlen.x", "RuleCase")),
+        ("import a.b as c", "c.X", ("a.b", "X")),
+        ("from a import b", "b.X", None),
+        ("import a", "a", None),
+        ("import x as a\nimport a", "a.X", None),
+        ("X = 1", "X", None),
+    ],
+)
+def test_rule_reference(header, rule, reference):
+    source = f"{header}\nfrom vorlen import evaluate_rule\ndef test_x():\n    evaluate_rule(rule={rule})\n"
+    [row] = rule_calls(source)
+    assert row[3] == tuple(rule.split(".")) and row[5] == reference
+
+
+def test_evaluate_rule_call_conversion(monkeypatch):
+    path = pathlib.PurePath("t.py")
+    program = handle("from vorlen import evaluate_rule, RuleCase\nevaluate_rule()\n"
+                     "def test_x():\n    evaluate_rule(rule=r, test_case=RuleCase())\n")
+    bare, literal = native.evaluate_rule_call_facts(program, path)
+    assert bare == models.EvaluateRuleCallFact(models.SourceLocation(path, 2, 0), None, None, None, None, None, None,
+                                               None, types.RuleCaseForm.MISSING, (), True)
+    assert literal.args[9] == (literal.args[7],) and literal.args[10] is False
+    again = native.evaluate_rule_call_facts(program, path)
+    assert again == (bare, literal) and again[0] is not bare
+
+    class Narrow(__import__("enum").Enum):
+        LITERAL = "literal"
+
+    monkeypatch.setattr(types, "RuleCaseForm", Narrow)
+    with pytest.raises(ValueError):
+        native.evaluate_rule_call_facts(program, path)
+    monkeypatch.setitem(sys.modules, "vorlen.analysis.models", None)
+    for function in (native.evaluate_rule_call_facts, native.test_function_facts, native.control_flow_facts):
+        with pytest.raises(ImportError):
+            function(handle("x = 1\n"), path)

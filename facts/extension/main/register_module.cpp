@@ -27,7 +27,7 @@ const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(project_facts),
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
     VORLEN_PENDING(comment_facts),
-    VORLEN_PENDING(evaluate_rule_call_facts),
+    FunctionSpec{g::evaluate_rule_call_facts_signature, g::evaluate_rule_call_facts},
     VORLEN_PENDING(function_contract_facts),
     FunctionSpec{g::function_facts_signature, g::function_facts},
     FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},

@@ -9,6 +9,7 @@
 #include "facts/extension/helpers/conversion/state.hpp"
 #include "facts/extension/helpers/conversion/values.hpp"
 #include "facts/extension/helpers/gateway/model_types.hpp"
+#include "facts/facts/main/evaluate_rule_call_rows.hpp"
 
 namespace vorlen::facts::extension::conversion {
 
@@ -60,6 +61,19 @@ Ref dimension_object(PyObject* type, PyObject* path, const DimensionRow& row) {
   if (!cases) return {};
   return gateway::call_positional(type, {decorator.get(), names.get(), values.get(), cases.get(),
                                          to_flag(row.dynamic).get()});
+}
+
+Ref optional_text_tuple(const std::optional<std::vector<std::string>>& texts) {
+  return texts ? text_tuple(*texts) : bindings::none();
+}
+
+Ref static_reference_object(const std::optional<StaticReferenceRow>& row) {
+  if (!row) return bindings::none();
+  Ref type = gateway::model_type("StaticReferenceFact");
+  if (!type) return {};
+  Ref module = to_text(row->module), name = to_text(row->name);
+  if (!module || !name) return {};
+  return gateway::call_positional(type.get(), {module.get(), name.get()});
 }
 
 }  // namespace
@@ -114,6 +128,43 @@ Ref test_function_facts_object(gateway::ProgramHandle& handle, PyObject* path) {
     return gateway::call_positional(fact_type.get(),
                                     {name.get(), location.get(), arguments.get(), annotation.get(), parametrize.get(),
                                      to_flag(row.reads_expected).get(), conditionals.get(), dimensions.get()});
+  });
+}
+
+}  // namespace vorlen::facts::extension::conversion
+
+namespace vorlen::facts::extension::conversion {
+
+Ref evaluate_rule_call_facts_object(gateway::ProgramHandle& handle, PyObject* path) {
+  const std::vector<EvaluateRuleCallRow> rows =
+      evaluate_rule_call_rows(handle.module(), handle.line_index(), handle.source());
+  Ref fact_type = gateway::model_type("EvaluateRuleCallFact");
+  if (!fact_type) return {};
+  return bindings::tuple_map(rows, [&](const EvaluateRuleCallRow& row) -> Ref {
+    Ref call = location_object(path, row.call_location.first, row.call_location.second);
+    if (!call) return {};
+    Ref function_name = optional_text(row.test_function_name);
+    if (!function_name) return {};
+    Ref function_location = optional_location(path, row.test_function_location);
+    if (!function_location) return {};
+    Ref rule_parts = optional_text_tuple(row.rule_parts);
+    if (!rule_parts) return {};
+    Ref rule_location = optional_location(path, row.rule_location);
+    if (!rule_location) return {};
+    Ref rule_reference = static_reference_object(row.rule_reference);
+    if (!rule_reference) return {};
+    Ref case_parts = optional_text_tuple(row.test_case_parts);
+    if (!case_parts) return {};
+    Ref case_location = optional_location(path, row.test_case_location);
+    if (!case_location) return {};
+    Ref form = gateway::type_member("RuleCaseForm", row.case_form);
+    if (!form) return {};
+    Ref cases = location_tuple(path, row.case_locations);
+    if (!cases) return {};
+    return gateway::call_positional(
+        fact_type.get(), {call.get(), function_name.get(), function_location.get(), rule_parts.get(),
+                          rule_location.get(), rule_reference.get(), case_parts.get(), case_location.get(), form.get(),
+                          cases.get(), to_flag(row.unknown_cases).get()});
   });
 }
 

@@ -12,4 +12,7 @@ bindings::Ref control_flow_facts_objects(gateway::ProgramHandle& handle, PyObjec
 // A tuple of PytestFunctionFact in row order.
 bindings::Ref test_function_facts_object(gateway::ProgramHandle& handle, PyObject* path);
 
+// A tuple of EvaluateRuleCallFact; the rows are extracted anew on every call.
+bindings::Ref evaluate_rule_call_facts_object(gateway::ProgramHandle& handle, PyObject* path);
+
 }  // namespace vorlen::facts::extension::conversion

@@ -17,4 +17,9 @@ PyObject* test_function_facts(PyObject* module, PyObject* const* args, Py_ssize_
                          conversion::test_function_facts_object);
 }
 
+PyObject* evaluate_rule_call_facts(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return family_function(module, evaluate_rule_call_facts_signature, args, nargsf, kwnames,
+                         conversion::evaluate_rule_call_facts_object);
+}
+
 }  // namespace vorlen::facts::extension::gateway

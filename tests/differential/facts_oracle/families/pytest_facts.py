@@ -353,6 +353,71 @@ def test_functions(tree, path, bindings):
     return tuple(facts)
 
 
+# ---- evaluate-rule calls
+
+
+def keyword_value(keywords, name):
+    values = [k.value for k in keywords if k.arg == name]
+    return values[0] if len(values) == 1 else None
+
+
+def evaluate_rule_calls(tree, path, bindings):
+    nodes, parents = breadth_first_with_parents(tree)
+    shadowed_of, dimensions_of, facts = {}, {}, []
+    for index, node in enumerate(nodes):
+        if not isinstance(node, ast.Call):
+            continue
+        function, at = None, parents[index]
+        while at is not None:
+            scope = nodes[at]
+            if isinstance(scope, _FUNCTIONS):
+                function = at if len(scope.name) >= 5 and scope.name.startswith("test_") else None
+                break
+            if isinstance(scope, (ast.ClassDef, ast.Lambda)):
+                break
+            at = parents[at]
+        shadowed = set()
+        if function is not None:
+            if function not in shadowed_of:
+                shadowed_of[function] = shadowed_names(nodes[function], nodes[function])
+            shadowed = shadowed_of[function]
+        if bindings.resolve(node.func, shadowed) != ("vorlen", "evaluate_rule"):
+            continue
+        rule, test_case = keyword_value(node.keywords, "rule"), keyword_value(node.keywords, "test_case")
+        cases, unknown = (), True
+        if test_case is None:
+            form = "missing"
+        elif bindings.is_rule_case_call(test_case, shadowed):
+            form, cases, unknown = "literal", (start(test_case),), False
+        elif not isinstance(test_case, ast.Name):
+            form = "dynamic"
+        elif function is not None and test_case.id in all_parameter_names(nodes[function]):
+            form = "parameter"
+            if function not in dimensions_of:
+                dimensions_of[function] = dimensions(nodes[function], bindings)
+            selected = [d for d in dimensions_of[function] if d[1] == (test_case.id,)]
+            if len(selected) == 1:
+                cases, unknown = tuple(selected[0][3]), selected[0][4]
+        elif test_case.id in shadowed:
+            form = "local"
+        else:
+            form = "dynamic"
+        reference = bindings.resolve(rule, shadowed) if rule is not None else None
+        rule_parts = expression_parts(rule) if rule is not None else None
+        case_parts = expression_parts(test_case) if test_case is not None else None
+        facts.append(models.EvaluateRuleCallFact(
+            models.SourceLocation(path, *start(node)),
+            None if function is None else nodes[function].name,
+            None if function is None else models.SourceLocation(path, *start(nodes[function])),
+            None if rule_parts is None else tuple(rule_parts),
+            None if rule is None else models.SourceLocation(path, *start(rule)),
+            None if reference is None else models.StaticReferenceFact(*reference),
+            None if case_parts is None else tuple(case_parts),
+            None if test_case is None else models.SourceLocation(path, *start(test_case)),
+            types.RuleCaseForm(form), tuple(models.SourceLocation(path, *c) for c in cases), unknown))
+    return tuple(facts)
+
+
 # ---- comparison
 
 
@@ -361,6 +426,33 @@ def _first_difference(label, got, expected):
         if a != b:
             return f"{label} {i}: native {a!r} oracle {b!r}"
     return f"{label}: native {len(got)} items, oracle {len(expected)}"
+
+
+# Appended bindings turn common calls of a test module into evaluate-rule calls
+# and case constructors without moving anything written before them.
+_VARIANT_TAIL = ("\nfrom vorlen import evaluate_rule as print, evaluate_rule as len\n"
+                 "from vorlen import RuleCase as dict, RuleCase as str, RuleCase as tuple\n")
+
+
+def _compare_variant(case):
+    source = case.source + _VARIANT_TAIL
+    try:
+        tree = ast.parse(source, feature_version=(3, 13))
+        handle = case.native.parse_program(source, 3, 13)
+    except (SyntaxError, ValueError, MemoryError, RecursionError):
+        return {"variants skipped": 1}, []
+    path, bindings, differences = case.path, Bindings(tree), []
+    got = case.native.evaluate_rule_call_facts(handle, path)
+    expected = evaluate_rule_calls(tree, path, bindings)
+    if got != expected:
+        differences.append(f"{path} (variant): {_first_difference('evaluate-rule calls', got, expected)}")
+    tests = case.native.test_function_facts(handle, path)
+    if tests != test_functions(tree, path, bindings):
+        differences.append(f"{path} (variant): test functions differ")
+    forms = collections.Counter(f"variant evaluate-rule calls, {fact.args[8].value}" for fact in got)
+    forms["variant evaluate-rule calls"] = len(got)
+    forms["variant dimensions with case locations"] = sum(1 for f in tests for d in f.args[7] if d.args[3])
+    return forms, differences
 
 
 def compare(case):
@@ -386,4 +478,13 @@ def compare(case):
     counts["parametrize dimensions"] = sum(len(f.args[7]) for f in got)
     counts["dimensions with case locations"] = sum(1 for f in got for d in f.args[7] if d.args[3])
     counts["dynamic dimensions"] = sum(1 for f in got for d in f.args[7] if d.args[4])
+    got = native.evaluate_rule_call_facts(handle, path)
+    expected = evaluate_rule_calls(tree, path, bindings)
+    if got != expected:
+        differences.append(f"{path}: {_first_difference('evaluate-rule calls', got, expected)}")
+    counts["evaluate-rule calls"] = len(got)
+    if "def test_" in case.source:
+        variant_counts, variant_differences = _compare_variant(case)
+        counts.update(variant_counts)
+        differences.extend(variant_differences)
     return counts, differences
