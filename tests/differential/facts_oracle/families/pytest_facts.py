@@ -4,6 +4,7 @@ and evaluate-rule calls, compared object for object with the native functions.""
 import ast
 import collections
 import pathlib
+import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "python" / "support"))
@@ -428,14 +429,20 @@ def _first_difference(label, got, expected):
     return f"{label}: native {len(got)} items, oracle {len(expected)}"
 
 
-# Appended bindings turn common calls of a test module into evaluate-rule calls
-# and case constructors without moving anything written before them.
-_VARIANT_TAIL = ("\nfrom vorlen import evaluate_rule as print, evaluate_rule as len\n"
+# A variant of each test module: appended bindings turn common calls into
+# evaluate-rule calls and case constructors, and two common keywords are
+# renamed to the rule and test-case keywords (a variant that no longer parses
+# is skipped).
+_VARIANT_TAIL = ("\nfrom vorlen import evaluate_rule as print, evaluate_rule as len, evaluate_rule as sorted\n"
                  "from vorlen import RuleCase as dict, RuleCase as str, RuleCase as tuple\n")
+_VARIANT_KEYWORDS = ((re.compile(r"\bfile="), "test_case="), (re.compile(r"\b(end|key)="), "rule="))
 
 
 def _compare_variant(case):
-    source = case.source + _VARIANT_TAIL
+    source = case.source
+    for pattern, replacement in _VARIANT_KEYWORDS:
+        source = pattern.sub(replacement, source)
+    source += _VARIANT_TAIL
     try:
         tree = ast.parse(source, feature_version=(3, 13))
         handle = case.native.parse_program(source, 3, 13)
