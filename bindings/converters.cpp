@@ -1,6 +1,8 @@
 // Argument converters with the module's error texts.
 #include "bindings/converters.hpp"
 
+#include <algorithm>
+
 #include "bindings/ref.hpp"
 #include "bindings/texts.hpp"
 
@@ -109,11 +111,16 @@ bool check_sequence(PyObject* object, const char* param, Py_ssize_t& size) {
   return size >= 0;
 }
 
+std::size_t reservation_hint(Py_ssize_t size) {
+  constexpr Py_ssize_t kMaxReserved = 1 << 16;
+  return static_cast<std::size_t>(std::clamp<Py_ssize_t>(size, 0, kMaxReserved));
+}
+
 bool to_str_sequence(PyObject* object, const char* param, std::vector<std::string>& out) {
   Py_ssize_t size = 0;
   if (!check_sequence(object, param, size)) return false;
   out.clear();
-  out.reserve(static_cast<std::size_t>(size));
+  out.reserve(reservation_hint(size));
   for (Py_ssize_t i = 0; i < size; ++i) {
     Ref item = Ref::steal(PySequence_GetItem(object, i));
     if (!item) return false;
@@ -172,7 +179,7 @@ bool to_path_sequence(PyObject* object, const char* param, std::vector<std::stri
   Py_ssize_t size = 0;
   if (!check_sequence(object, param, size)) return false;
   out.clear();
-  out.reserve(static_cast<std::size_t>(size));
+  out.reserve(reservation_hint(size));
   for (Py_ssize_t i = 0; i < size; ++i) {
     Ref item = Ref::steal(PySequence_GetItem(object, i));
     if (!item) return false;

@@ -29,6 +29,9 @@ bool to_u64(PyObject* object, const char* param, std::uint64_t& out);
 bool to_bool(PyObject* object, const char* param, bool& out);
 // Any sequence but str and bytes; gives its length. Items are read with PySequence_GetItem.
 bool check_sequence(PyObject* object, const char* param, Py_ssize_t& size);
+// What to reserve for a sequence that claims `size` items: the claim is only a hint, capped,
+// so a lying __len__ costs nothing and its items running out raise the sequence's own error.
+std::size_t reservation_hint(Py_ssize_t size);
 // A sequence whose items are all str, copied as UTF-8.
 bool to_str_sequence(PyObject* object, const char* param, std::vector<std::string>& out);
 // A tuple of exactly two items (borrowed); another length raises ValueError.

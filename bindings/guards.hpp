@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "bindings/python.hpp"
@@ -28,12 +29,16 @@ extern void (*on_panic_handling)();
 // Reports a null result without a Python exception as SystemError.
 PyObject* ensure_exception(PyObject* result) noexcept;
 
-// Runs a function body at the module boundary: any C++ exception (a broken
-// invariant) becomes the module's panic exception.
+// Runs a function body at the module boundary: an allocation failure becomes
+// MemoryError; any other C++ exception (a broken invariant) becomes the
+// module's panic exception.
 template <typename Body>
 PyObject* guarded(PyObject* module, Body&& body) noexcept {
   try {
     return ensure_exception(std::forward<Body>(body)());
+  } catch (const std::bad_alloc&) {
+    // Running out of memory is the caller's condition, not a broken invariant.
+    return PyErr_NoMemory();
   } catch (const std::exception& failure) {
     const char* message = nullptr;
     try {

@@ -235,6 +235,13 @@ int main(int argc, char** argv) {
          return s;
        },
        100000},
+      {"unmatched backtick runs of many lengths",
+       [](std::size_t n) {
+         std::string s = "e";
+         for (std::size_t i = 1; s.size() < n; ++i) s += std::string(i, '`') + "e";
+         return s;
+       },
+       1800000},
       {"many reference definitions",
        [](std::size_t n) {
          std::string s;

@@ -119,6 +119,11 @@ int main(int argc, char** argv) {
     std::printf("%.6f\n", time_rebuilds(argv[2], argv[3]));
     return 0;
   }
+  // The generated tree alone, kept for profiling a rebuild with --rebuild.
+  if (argc == 3 && std::string(argv[1]) == "--generate") {
+    generate(argv[2]);
+    return 0;
+  }
 
   char pattern[] = "/tmp/vorlen-index-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) {

@@ -10,8 +10,6 @@
 namespace vorlen::commonmark::helpers {
 namespace {
 
-constexpr std::size_t kMaxBacktickRun = 80;
-
 bool is_special(char c) {
   switch (c) {
     case '\n': case '\\': case '`': case '&': case '<': case '*': case '_': case '~':
@@ -195,8 +193,8 @@ void InlineParser::parse(const InlineSource& in, std::size_t begin, EventSink& s
   brackets_.clear();
   last_bracket_ = kNone;
   scratch_.clear();
-  scanned_backticks_ = false;
-  backtick_runs_.assign(kMaxBacktickRun + 1, 0);
+  backtick_runs_indexed_ = false;
+  backtick_runs_.clear();
   html_memo_ = HtmlScanMemo{};
 
   while (pos_ < s_.size()) {
@@ -280,37 +278,33 @@ void InlineParser::parse_entity() {
   pos_ += length;
 }
 
+bool InlineParser::run_before(const BacktickRun& a, const BacktickRun& b) {
+  return a.length != b.length ? a.length < b.length : a.offset < b.offset;
+}
+
 void InlineParser::parse_backticks() {
   std::size_t start = pos_;
   std::size_t after_open = start;
   while (after_open < s_.size() && s_[after_open] == '`') ++after_open;
   std::size_t count = after_open - start;
   pos_ = after_open;
-  bool known_absent = scanned_backticks_ && count <= kMaxBacktickRun && backtick_runs_[count] <= start;
-  std::size_t close_start = npos;
-  if (!known_absent) {
-    std::size_t i = after_open;
-    while (i < s_.size()) {
-      if (s_[i] != '`') {
-        std::size_t next = s_.find('`', i);
-        if (next == std::string_view::npos) {
-          i = s_.size();
-          break;
-        }
-        i = next;
-        continue;
-      }
-      std::size_t run_start = i;
-      while (i < s_.size() && s_[i] == '`') ++i;
-      std::size_t run = i - run_start;
-      if (run <= kMaxBacktickRun) backtick_runs_[run] = run_start;
-      if (run == count) {
-        close_start = run_start;
-        break;
-      }
+  if (!backtick_runs_indexed_) {
+    backtick_runs_indexed_ = true;
+    for (std::size_t i = start; i < s_.size();) {
+      const std::size_t run_start = s_.find('`', i);
+      if (run_start == std::string_view::npos) break;
+      std::size_t run_end = run_start;
+      while (run_end < s_.size() && s_[run_end] == '`') ++run_end;
+      backtick_runs_.push_back({run_end - run_start, run_start});
+      i = run_end;
     }
-    if (close_start == npos) scanned_backticks_ = true;
+    std::sort(backtick_runs_.begin(), backtick_runs_.end(), run_before);
   }
+  // The first run of the same length that starts after this one closes it.
+  const auto closer =
+      std::upper_bound(backtick_runs_.begin(), backtick_runs_.end(), BacktickRun{count, start}, run_before);
+  const std::size_t close_start =
+      closer != backtick_runs_.end() && closer->length == count ? closer->offset : npos;
   if (close_start == npos) {
     add_text(start, after_open, s_.substr(start, count));
     return;

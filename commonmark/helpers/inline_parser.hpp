@@ -116,9 +116,16 @@ class InlineParser {
   std::vector<Bracket> brackets_;
   std::uint32_t last_bracket_ = kNone;
   std::string scratch_;
-  // Backtick runs: the last offset at which a run of each length starts, once scanned.
-  bool scanned_backticks_ = false;
-  std::vector<std::size_t> backtick_runs_;
+  // Every backtick run from the first opener on, as (length, offset) in ascending order,
+  // made when the first opener is seen: a closer is found by one binary search, so runs
+  // of many lengths cost no rescans.
+  struct BacktickRun {
+    std::size_t length;
+    std::size_t offset;
+  };
+  static bool run_before(const BacktickRun& a, const BacktickRun& b);
+  bool backtick_runs_indexed_ = false;
+  std::vector<BacktickRun> backtick_runs_;
   HtmlScanMemo html_memo_;
 };
 

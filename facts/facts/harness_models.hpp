@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "facts/facts/source_range.hpp"
+#include "facts/facts/models.hpp"
 
 namespace vorlen::facts {
 

@@ -55,4 +55,38 @@ struct ParameterMutationOccurrenceRow {
   bool is_setter = false;
 };
 
+// ---- Outer-state mutations and missing annotations
+
+// Start and end of one source range: line (1-based), byte column and byte offset each.
+struct SourceRangeRow {
+  std::uint32_t start_line = 0;
+  std::uint32_t start_column = 0;
+  std::uint32_t start_offset = 0;
+  std::uint32_t end_line = 0;
+  std::uint32_t end_column = 0;
+  std::uint32_t end_offset = 0;
+};
+
+// A name and the start of the node it was found at.
+struct NamedLocationRow {
+  std::string name;
+  std::uint32_t line = 1;
+  std::uint32_t column = 0;
+};
+
+struct LocalAnnotationRow {
+  std::string name;
+  std::uint32_t line = 1;
+  std::uint32_t column = 0;
+  bool assigned_literal = false;
+};
+
+struct AnnotationRows {
+  std::vector<NamedLocationRow> parameters;
+  std::vector<NamedLocationRow> returns;
+  std::vector<LocalAnnotationRow> locals;
+  std::vector<NamedLocationRow> module_variables;
+  std::vector<NamedLocationRow> class_variables;
+};
+
 }  // namespace vorlen::facts

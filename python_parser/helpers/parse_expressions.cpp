@@ -452,6 +452,25 @@ Expr* Parser::primary() {
   }
 }
 
+namespace {
+// Every interpreter refuses to convert a decimal integer of more than 4300 digits (leading
+// zeros and underscores not counted); other bases have no limit.
+bool exceeds_decimal_digit_limit(std::string_view literal) {
+  constexpr std::size_t kMaxDecimalDigits = 4300;
+  if (literal.size() <= kMaxDecimalDigits) return false;
+  if (literal.size() > 1 && literal[0] == '0') {
+    const char base = literal[1];
+    if (base == 'x' || base == 'X' || base == 'o' || base == 'O' || base == 'b' || base == 'B') return false;
+  }
+  std::size_t digits = 0;
+  for (const char c : literal) {
+    if (c == '_' || (c == '0' && digits == 0)) continue;
+    ++digits;
+  }
+  return digits > kMaxDecimalDigits;
+}
+}  // namespace
+
 Expr* Parser::number() {
   const Token t = tok();
   advance();
@@ -469,6 +488,9 @@ Expr* Parser::number() {
       c->value_kind = ConstantKind::Int;
       c->int_value = v.value;
     } else {
+      if (exceeds_decimal_digit_limit(literal)) {
+        return fail(t.start, t.end, "integer literal has too many decimal digits");
+      }
       c->value_kind = ConstantKind::BigInt;
       c->text = literal;
     }

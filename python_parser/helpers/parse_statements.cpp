@@ -48,6 +48,9 @@ bool Parser::statements_until(TokenKind end) {
       failed_ = true;
       return false;
     }
+    // Up to 3.8 the module body takes empty lines as NEWLINE tokens; the tokenizer gives
+    // them only for a line that is nothing but a continuation.
+    if (end == TokenKind::EndMarker && !version_.at_least(9) && eat(TokenKind::Newline)) continue;
     if (!statement()) return false;
   }
   return !failed_;

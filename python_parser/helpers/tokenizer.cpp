@@ -150,6 +150,8 @@ class Tokenizer {
         limit_(limit),
         truncated_(limit < source.size()),
         continuation_at_end_(minor <= 7),
+        crlf_padded_(minor >= 8 && minor <= 11 && !truncated_ && limit >= 2 && source[limit - 2] == '\r' &&
+                     source[limit - 1] == '\n'),
         minor_(minor),
         pos_(begin),
         out_(out) {
@@ -271,6 +273,9 @@ class Tokenizer {
         if (eof(pos_ + 1)) {
           if (truncated_) return stop_at_limit();
           if (continuation_at_end_) {
+            // 3.7 reads it as the end of the line; where it is all the line holds, the line
+            // still counts, so an indented block it opens stays empty.
+            line_has_tokens_ = true;
             ++pos_;
             return;
           }
@@ -282,7 +287,7 @@ class Tokenizer {
       line_start_ = pos_;
       if (eof(pos_)) {
         if (truncated_) return stop_at_limit();
-        if (continuation_at_end_) return;
+        if (continues_at_end(nl)) return;
         return error(start, start + 1, "unexpected end of file after line continuation");
       }
       return;
@@ -294,10 +299,24 @@ class Tokenizer {
     operator_token();
   }
 
+  // A continuation whose line break ends the source: 3.7 accepts it; 3.8 to 3.11 read a
+  // source that ends in CRLF with one more line feed, so a final CRLF continues into an
+  // empty line there.
+  bool continues_at_end(std::uint32_t newline_length) const {
+    return continuation_at_end_ || (crlf_padded_ && newline_length == 2);
+  }
+
   // Handles the indentation at the beginning of a line; false when the tokenizer stopped.
+  //
+  // A line whose indentation runs into a backslash continuation is read as each version's
+  // tokenizer reads it. Up to 3.8 the indentation ends at the backslash and the line counts
+  // as code even when nothing follows the continuation. 3.9 takes such a line as blank: the
+  // indentation stays as it was and what follows joins the current line. From 3.10 the
+  // continuation is part of the indentation, whose width is the column of the first
+  // backslash that stands after some whitespace, else the width of all of it.
   bool indentation() {
     std::uint32_t col = 0, altcol = 0, cont_col = 0;
-    bool saw_continuation = false;
+    bool at_backslash = false;
     for (;;) {
       const unsigned char c = at(pos_);
       if (c == ' ') {
@@ -314,10 +333,11 @@ class Tokenizer {
       } else if (c == '\\') {
         const std::uint32_t nl = newline_length(pos_ + 1);
         if (nl == 0) break;  // reported as an ordinary token
-        if (!saw_continuation) {
-          cont_col = col;
-          saw_continuation = true;
+        if (minor_ <= 9) {
+          at_backslash = true;  // the continuation is read as an ordinary token
+          break;
         }
+        if (cont_col == 0) cont_col = col;
         pos_ += 1 + nl;
         line_start_ = pos_;
         if (eof(pos_)) {
@@ -325,7 +345,7 @@ class Tokenizer {
             stop_at_limit();
             return false;
           }
-          if (continuation_at_end_) return true;
+          if (continues_at_end(nl)) return true;
           error(pos_ - 1 - nl, pos_ - nl, "unexpected end of file after line continuation");
           return false;
         }
@@ -333,12 +353,15 @@ class Tokenizer {
         break;
       }
     }
-    const unsigned char c = at(pos_);
-    const bool blank = c == '#' || c == '\n' || c == '\r' || eof(pos_);
-    if (blank || !brackets_.empty()) return true;
-    if (saw_continuation) {
-      col = cont_col;
-      altcol = cont_col;
+    if (!brackets_.empty()) return true;
+    if (at_backslash && minor_ == 9) return true;
+    if (!at_backslash) {
+      const unsigned char c = at(pos_);
+      if (c == '#' || c == '\n' || c == '\r' || eof(pos_)) return true;
+      if (cont_col != 0) {
+        col = cont_col;
+        altcol = cont_col;
+      }
     }
     if (col == indents_.back()) {
       if (altcol != alt_indents_.back()) {
@@ -373,6 +396,10 @@ class Tokenizer {
         return false;
       }
     }
+    // Up to 3.8 the line ends in a NEWLINE token even when the continuation leads to nothing:
+    // harmless in the module body, a syntax error where a block's statements or its indent
+    // are due.
+    if (at_backslash) line_has_tokens_ = true;
     return true;
   }
 
@@ -938,6 +965,7 @@ class Tokenizer {
   const std::uint32_t limit_;
   const bool truncated_;
   const bool continuation_at_end_;
+  const bool crlf_padded_;
   const int minor_;
   std::uint32_t pos_;
   std::uint32_t line_start_ = 0;

@@ -3,6 +3,7 @@
 
 #include "bindings/ref.hpp"
 #include "bindings/registration.hpp"
+#include "facts/extension/helpers/gateway/annotation_bindings.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
 #include "facts/extension/helpers/gateway/harness_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
@@ -20,7 +21,7 @@ namespace g = gateway;
 #define VORLEN_PENDING(name) FunctionSpec{g::name##_signature, not_implemented<g::name##_signature>}
 
 const FunctionSpec kFactFunctions[] = {
-    VORLEN_PENDING(annotation_facts),
+    FunctionSpec{g::annotation_facts_signature, g::annotation_facts},
     FunctionSpec{g::backend_version_signature, nullptr, g::backend_version},
     FunctionSpec{g::check_syntax_signature, g::check_syntax},
     VORLEN_PENDING(dataclass_facts),
@@ -33,7 +34,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},
     FunctionSpec{g::parameter_mutation_facts_signature, g::parameter_mutation_facts},
     VORLEN_PENDING(module_declaration_facts),
-    VORLEN_PENDING(outer_state_mutation_facts),
+    FunctionSpec{g::outer_state_mutation_facts_signature, g::outer_state_mutation_facts},
     FunctionSpec{g::extract_fact_rows_signature, g::extract_fact_rows},
     FunctionSpec{g::parse_program_signature, g::parse_program},
     FunctionSpec{g::parse_programs_signature, g::parse_programs},

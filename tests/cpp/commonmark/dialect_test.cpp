@@ -304,6 +304,25 @@ TEST(Text, EntitiesEscapesAndNul) {
   EXPECT_EQ(all_text(events), "\xC2\xA9 A \xEF\xBF\xBD # \\a a\xEF\xBF\xBD" "b");
 }
 
+TEST(CodeSpans, ClosersAreFoundWhateverCameBefore) {
+  struct Case {
+    std::string markdown;
+    std::string html;
+  };
+  const std::string long_run(100, '`');
+  const std::vector<Case> cases = {
+      // An unmatched run first, then a span that passes a run of the length a later span uses.
+      {"````` ` ``` ` ``` x ```\n", "<p>````` <code>```</code> <code>x</code></p>\n"},
+      {"`` a ` b `` ` c `\n", "<p><code>a ` b</code> <code>c</code></p>\n"},
+      {"``` a `` ``` `` b ``\n", "<p><code>a ``</code> <code>b</code></p>\n"},
+      // Runs longer than any table open and close spans too.
+      {long_run + " x " + long_run + "\n", "<p><code>x</code></p>\n"},
+      {long_run + " x " + long_run + "` " + long_run + " y " + long_run + "\n",
+       "<p><code>x " + long_run + "`</code> y " + long_run + "</p>\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(markdown_to_html(c.markdown), c.html) << c.markdown;
+}
+
 TEST(Robustness, EmptyAndWhitespaceInputs) {
   for (std::string md : {"", "\n", "   ", "\r\n\r\n", "\t", ">", "-", "#", "```", "|", "[^x]:"}) {
     EventList events = parse_events(md);

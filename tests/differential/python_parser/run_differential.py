@@ -268,7 +268,7 @@ def main():
     ap.add_argument("--driver", required=True, help="path of the vorlen_pyparse driver")
     ap.add_argument("--pythons", default=os.path.expanduser("~/.pyenv/versions"))
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
-    ap.add_argument("--only", default="snippets,stdlib,ranges,rejection,mutants")
+    ap.add_argument("--only", default="snippets,lines,stdlib,ranges,rejection,mutants")
     ap.add_argument("--mutants", type=int, default=3000)
     ap.add_argument("--show", type=int, default=40, help="disagreements listed per corpus")
     ap.add_argument("--extra", action="append", default=[],
@@ -288,6 +288,15 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         if "snippets" in parts:
             failed |= check_gated_snippets(args, interpreters, pool)
+
+        if "lines" in parts:
+            corpus = line_corpus()
+            theirs = oracle_verdicts(interpreters, corpus, pool, 200)
+            ours = our_verdicts(args.driver, corpus, pool, 400, TARGETS)
+            tally = compare("continuation lines and long literals (%d snippets x %d targets)"
+                            % (len(corpus), len(interpreters)), corpus, ours, theirs, TARGETS)
+            show_snippets(tally, dict(corpus), args.show)
+            failed |= bool(tally.disagreements)
 
         stdlib = []
         if parts & {"stdlib", "mutants"}:
@@ -354,6 +363,45 @@ DEBUG_COMMENT = re.compile(r"\{[^{}]*#[^{}]*=\s*[!:}]|=\s*#")
 
 
 _SNIPPETS = []
+
+
+def line_corpus():
+    """Generated sources around backslash continuations and long integer literals.
+
+    Lines that begin with a continuation (after any indentation) inside and outside blocks,
+    followed by code, blank lines, comments or the end of the source, with LF and CRLF; and
+    decimal, zero, underscored, hexadecimal, float and imaginary literals around the
+    4300-digit limit of decimal integer conversion.
+    """
+    contexts = ["", "x = 1\n", "def g():\n", "if 1:\n    x = 1\n", "if 1:\n  x\n", "class C:\n\tpass\n"]
+    openers = ["\\", " \\", "  \\", "    \\", "\t\\", "\f\\", "\\ ", "  \\x"]
+    followers = ["", " return 1", "return 1", "  return 1", "    y = 2", "y = 2", "# c", "\\", "  \\",
+                 " \\\n  return 1"]
+    endings = ["", "\n", "z = 3\n", "\n  w = 4\n"]
+    corpus = []
+    for context in contexts:
+        for opener in openers:
+            for follower in followers:
+                for newline in ("\n", "\r\n"):
+                    for ending in endings:
+                        text = context + opener + newline + follower
+                        text += (newline if ending else "") + ending.replace("\n", newline)
+                        corpus.append(text)
+    for line in ("x = 1\\", "x = 1 + \\", "\\", "if 1:\n  x = 1\\", "if 1:\n  \\"):
+        for ending in ("", "\n", "\r\n", "\r", "\r\n\r\n", "\n\n"):
+            corpus.append(line + ending)
+    for digits in (4299, 4300, 4301, 5000):
+        corpus.append("x = " + "1" * digits + "\n")
+        corpus.append("x = " + "0" * digits + "\n")
+        corpus.append("x = 1_" + "2" * (digits - 1) + "\n")
+        corpus.append("x = 0x" + "f" * digits + "\n")
+        corpus.append("x = " + "1" * digits + ".5\n")
+        corpus.append("x = " + "1" * digits + "j\n")
+        corpus.append("x = " + "1" * digits + "e3\n")
+        corpus.append("y = 2\nx = -" + "9" * digits + "\n")
+        corpus.append("f'{" + "1" * digits + "}'\n")
+    unique = dict.fromkeys(corpus)
+    return [("line%d" % i, text) for i, text in enumerate(unique)]
 
 
 def snippet_corpus(interpreters, pool):

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "bindings/ref.hpp"
-#include "facts/facts/source_range.hpp"
+#include "facts/facts/models.hpp"
 
 namespace vorlen::facts::extension::conversion {
 
-using SourceRangeRow = ::vorlen::facts::SourceRangeRow;
+using ::vorlen::facts::SourceRangeRow;
 
 // SourceRange(path, SourcePosition(start...), SourcePosition(end...)).
 bindings::Ref source_range_object(PyObject* path, const SourceRangeRow& row);

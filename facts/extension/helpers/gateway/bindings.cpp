@@ -152,7 +152,7 @@ PyObject* extract_fact_rows(PyObject* module, PyObject* const* args, Py_ssize_t 
       std::vector<FactFamily> families;
     };
     std::vector<Request> requests;
-    requests.reserve(static_cast<std::size_t>(count));
+    requests.reserve(bindings::reservation_hint(count));
     for (Py_ssize_t i = 0; i < count; ++i) {
       Ref item = Ref::steal(PySequence_GetItem(values[0], i));
       if (!item) return nullptr;

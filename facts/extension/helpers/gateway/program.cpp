@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 
+#include "facts/facts/main/extract_annotations.hpp"
 #include "facts/facts/main/extract_control_flow.hpp"
+#include "facts/facts/main/extract_outer_state_mutations.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
 #include "facts/facts/main/parameter_mutation_rows.hpp"
@@ -64,6 +66,20 @@ const std::vector<ParameterMutationOccurrenceRow>& ProgramHandle::parameter_muta
   });
 }
 
+const std::vector<SourceRangeRow>& ProgramHandle::outer_state_mutations() {
+  return rows_.outer_state_mutations.get([&] {
+    count_run(FactFamily::OuterStateMutations);
+    return extract_outer_state_mutations(module(), line_index_, source());
+  });
+}
+
+const AnnotationRows& ProgramHandle::annotations() {
+  return rows_.annotations.get([&] {
+    count_run(FactFamily::Annotations);
+    return extract_annotations(module(), line_index_, source());
+  });
+}
+
 const ControlFlowRows& ProgramHandle::control_flow() {
   return rows_.control_flow.get([&] {
     count_run(FactFamily::ControlFlow);
@@ -83,6 +99,8 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::Functions: function_metrics(); return;
     case FactFamily::ParameterMutations: parameter_mutations(); return;
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
+    case FactFamily::OuterStateMutations: outer_state_mutations(); return;
+    case FactFamily::Annotations: annotations(); return;
     case FactFamily::ControlFlow: control_flow(); return;
     case FactFamily::TestFunctions: test_functions(); return;
     default: return;

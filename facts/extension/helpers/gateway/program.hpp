@@ -21,6 +21,8 @@ struct FactRowCache {
   support::OnceCell<FunctionMetricRows> function_metrics;
   support::OnceCell<std::vector<ParameterMutationRow>> parameter_mutations;
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
+  support::OnceCell<std::vector<SourceRangeRow>> outer_state_mutations;
+  support::OnceCell<AnnotationRows> annotations;
   support::OnceCell<ControlFlowRows> control_flow;
   support::OnceCell<std::vector<TestFunctionRow>> test_functions;
 };
@@ -46,6 +48,8 @@ class ProgramHandle {
   const FunctionMetricRows& function_metrics();
   const std::vector<ParameterMutationRow>& parameter_mutations();
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
+  const std::vector<SourceRangeRow>& outer_state_mutations();
+  const AnnotationRows& annotations();
   const ControlFlowRows& control_flow();
   const std::vector<TestFunctionRow>& test_functions();
 

@@ -36,14 +36,13 @@ support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& conn
       plain_text = document.parsed->plain_text;
       if (document.parsed->title) title = *document.parsed->title;
     }
-    auto bound = statement.bind_all(
+    auto ran = statement.run_with(
         d.identity, source::artifact_word(d.artifact_kind), optional_text(source::task_category_text(d.task_category)),
         optional_text(source::lifecycle_text(d.lifecycle)), std::string_view(d.archived ? "archived" : "active"),
         d.repository_relative_path, values::path_text(d.filesystem_path), d.basename, d.slug, d.creation_timestamp,
         d.content_sha256, d.byte_size, values::unix_nanoseconds(d.modified_at_ns),
         values::unix_nanoseconds(d.changed_at_ns), source::git_tracking_text(d.git_tracking),
         std::string_view(document.parsed ? "valid" : "invalid"), diagnostic_count, raw_markdown, plain_text, title);
-    auto ran = bound ? statement.run() : std::move(bound);
     if (!ran) return support::err(sqlite_error(context::insert_document, std::move(ran).error()));
   }
   return support::Unit{};
@@ -57,8 +56,7 @@ support::Result<support::Unit, MemoryIndexError> insert_keys(sqlite::Connection&
   sqlite::Statement& statement = cached->get();
   std::uint64_t key = first_key;
   for (const corpus::CorpusDocument& document : batch.documents) {
-    auto bound = statement.bind_all(key++, document.discovered.identity);
-    auto ran = bound ? statement.run() : std::move(bound);
+    auto ran = statement.run_with(key++, document.discovered.identity);
     if (!ran) return support::err(sqlite_error(context::insert_document_key, std::move(ran).error()));
   }
   return support::Unit{};

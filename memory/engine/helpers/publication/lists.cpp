@@ -23,7 +23,8 @@ Result<Unit> bind_row(sqlite::Statement& statement, int first, const ListItemRow
   int index = first;
   Result<Unit> outcome = Unit{};
   const auto put = [&](const auto& value) {
-    if (outcome.ok()) outcome = statement.bind(index, value);
+    // The item's texts live in the batch, which outlasts the statement's run.
+    if (outcome.ok()) outcome = statement.bind(index, value, sqlite::Statement::Text::Borrowed);
     ++index;
   };
   put(row.document_key);
@@ -65,7 +66,10 @@ support::Result<Unit, MemoryIndexError> append_batch(sqlite::Connection& connect
   const auto failed = [](sqlite::SqliteError error) {
     return support::err(sqlite_error(context::insert_list_item_batch, std::move(error)));
   };
-  auto cached = connection.cached(statement_text(rows.size()));
+  // Every statement but a batch's last holds the most rows; its text is made once.
+  static const std::string full_statement = statement_text(kMaximumRowsPerStatement);
+  auto cached = connection.cached(rows.size() == kMaximumRowsPerStatement ? full_statement
+                                                                           : statement_text(rows.size()));
   if (!cached) return failed(std::move(cached).error());
   sqlite::Statement& statement = cached->get();
 
@@ -80,6 +84,7 @@ support::Result<Unit, MemoryIndexError> append_batch(sqlite::Connection& connect
     if (!bound) return failed(std::move(bound).error());
   }
   auto ran = statement.run();
+  statement.clear_bindings();
   if (!ran) return failed(std::move(ran).error());
   return Unit{};
 }

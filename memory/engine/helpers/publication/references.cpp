@@ -69,10 +69,9 @@ Outcome insert_tags(sqlite::Connection& connection, const corpus::MemoryCorpus& 
     if (!document.parsed || document.parsed->tags.empty()) continue;
     const SectionPlacement placement(*document.parsed);
     for (const markdown::MarkdownTag& tag : document.parsed->tags) {
-      auto bound = statement.bind_all(document.discovered.identity, tag.ordinal, placement.section_of(tag.start_byte),
+      auto ran = statement.run_with(document.discovered.identity, tag.ordinal, placement.section_of(tag.start_byte),
                                       tag.name, tag.raw_source, tag.source_line, tag.start_byte, tag.end_byte,
                                       tag.start_line, tag.end_line);
-      auto ran = bound ? statement.run() : std::move(bound);
       if (!ran) return support::err(sqlite_error(context::insert_tag, std::move(ran).error()));
       ++count;
     }
@@ -100,14 +99,13 @@ Outcome insert_links(sqlite::Connection& connection, const corpus::MemoryCorpus&
       const auto found = by_key.find(LinkKey{identity, link.ordinal});
       if (found == by_key.end()) return support::err(MemoryIndexError(memory_index_error::MissingResolvedLink{identity, link.ordinal}));
       const graph::ResolvedLink& resolution = *found->second;
-      auto bound = statement.bind_all(
+      auto ran = statement.run_with(
           identity, link.ordinal, placement.section_of(link.start_byte), link.list_item_ordinal,
           markdown::link_syntax_kind_text(link.syntax_kind), link.target, link.alias, link.display_text,
           link.heading_fragment, resolution.resolved_document_identity, resolution.resolved_section_ordinal,
           graph::resolution_status_text(resolution.resolution_status),
           optional_text(markdown::relationship_kind_text(link.relationship_kind)), true, link.raw_source,
           link.source_line, link.start_byte, link.end_byte, link.start_line, link.end_line);
-      auto ran = bound ? statement.run() : std::move(bound);
       if (!ran) return support::err(sqlite_error(context::insert_link, std::move(ran).error()));
       ++count;
     }

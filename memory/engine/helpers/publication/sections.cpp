@@ -55,10 +55,9 @@ Outcome insert(sqlite::Connection& connection, const corpus::MemoryCorpus& batch
     const std::string& identity = document.discovered.identity;
 
     if (const auto range = values::preamble_range(parsed)) {
-      auto bound = statement.bind_all(identity, std::uint64_t{0}, none, none, none, none, preamble_heading_path(parsed),
+      auto ran = statement.run_with(identity, std::uint64_t{0}, none, none, none, none, preamble_heading_path(parsed),
                                       none, none, none, parsed.preamble_raw_markdown, parsed.preamble_plain_text,
                                       range->start_byte, range->end_byte, range->start_line, range->end_line);
-      auto ran = bound ? statement.run() : std::move(bound);
       if (!ran) return support::err(sqlite_error(context::insert_preamble_section, std::move(ran).error()));
       ++count;
     }
@@ -75,11 +74,10 @@ Outcome insert(sqlite::Connection& connection, const corpus::MemoryCorpus& batch
         if (heading->phase_key) phase_key = *heading->phase_key;
         if (heading->phase_title) phase_title = *heading->phase_title;
       }
-      auto bound = statement.bind_all(identity, section.ordinal, section.heading_ordinal, level, text, slug,
+      auto ran = statement.run_with(identity, section.ordinal, section.heading_ordinal, level, text, slug,
                                       joined_path(section.heading_path), kind, phase_key, phase_title,
                                       section.raw_markdown, section.plain_text, section.start_byte, section.end_byte,
                                       section.start_line, section.end_line);
-      auto ran = bound ? statement.run() : std::move(bound);
       if (!ran) return support::err(sqlite_error(context::insert_authored_section, std::move(ran).error()));
       ++count;
     }

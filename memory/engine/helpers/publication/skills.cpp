@@ -13,12 +13,11 @@ support::Result<std::uint64_t, MemoryIndexError> insert(sqlite::Connection& conn
   sqlite::Statement& statement = cached->get();
 
   for (const source::DiscoveredSkillFile& file : corpus.skill_files) {
-    auto bound = statement.bind_all(file.skill_identity, file.repository_relative_path,
+    auto ran = statement.run_with(file.skill_identity, file.repository_relative_path,
                                     values::path_text(file.filesystem_path), file.bundle_relative_path,
                                     file.content_sha256, file.byte_size, values::unix_nanoseconds(file.modified_at_ns),
                                     values::unix_nanoseconds(file.changed_at_ns),
                                     source::git_tracking_text(file.git_tracking), file.archived, !file.archived);
-    auto ran = bound ? statement.run() : std::move(bound);
     if (!ran) return support::err(sqlite_error(context::insert_skill_file, std::move(ran).error()));
   }
   return static_cast<std::uint64_t>(corpus.skill_files.size());

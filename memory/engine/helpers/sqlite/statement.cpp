@@ -71,10 +71,11 @@ Result<Unit> Statement::bind_int64(int index, std::int64_t value) {
   return check_bind(sqlite3_bind_int64(statement_, index, value));
 }
 
-Result<Unit> Statement::bind_text(int index, std::string_view value) {
+Result<Unit> Statement::bind_text(int index, std::string_view value, Text lifetime) {
   // A null pointer would bind NULL instead of the empty text.
   const char* data = value.data() != nullptr ? value.data() : "";
-  return check_bind(sqlite3_bind_text64(statement_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  const auto destructor = lifetime == Text::Borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
+  return check_bind(sqlite3_bind_text64(statement_, index, data, value.size(), destructor, SQLITE_UTF8));
 }
 
 Result<bool> Statement::step() {

@@ -39,20 +39,29 @@ class Statement {
   // The largest parameter index the text uses.
   int parameter_count() const;
 
+  // How bound text reaches SQLite: copied, so it need not outlive the call, or
+  // borrowed, so it must stay unchanged until the bindings are cleared.
+  enum class Text { Copied, Borrowed };
+
   Result<Unit> bind_null(int index);
   Result<Unit> bind_int64(int index, std::int64_t value);
-  // The text is copied, so it need not outlive the call.
-  Result<Unit> bind_text(int index, std::string_view value);
+  Result<Unit> bind_text(int index, std::string_view value, Text lifetime = Text::Copied);
 
   // Booleans bind as 1 and 0, unsigned numbers as signed 64-bit integers, an
   // empty optional as NULL.
   template <typename T>
-  Result<Unit> bind(int index, const T& value);
+  Result<Unit> bind(int index, const T& value, Text lifetime = Text::Copied);
 
   // Binds every value in order from parameter 1, after checking that the text
   // has exactly that many parameters.
   template <typename... Values>
   Result<Unit> bind_all(const Values&... values);
+
+  // Binds every value as bind_all does, borrowing its text, runs the statement
+  // and clears the bindings again. Texts made in the call's own expression live
+  // until it returns, so nothing needs copying.
+  template <typename... Values>
+  Result<Unit> run_with(const Values&... values);
 
   // True when a row is ready, false when the statement has finished.
   Result<bool> step();
@@ -104,7 +113,7 @@ inline constexpr bool unsupported_binding = false;
 }  // namespace detail
 
 template <typename T>
-Result<Unit> Statement::bind(int index, const T& value) {
+Result<Unit> Statement::bind(int index, const T& value, Text lifetime) {
   if constexpr (std::is_same_v<T, bool>) {
     return bind_int64(index, value ? 1 : 0);
   } else if constexpr (std::is_integral_v<T>) {
@@ -113,9 +122,9 @@ Result<Unit> Statement::bind(int index, const T& value) {
     return bind_null(index);
   } else if constexpr (detail::is_optional<T>) {
     if (!value) return bind_null(index);
-    return bind(index, *value);
+    return bind(index, *value, lifetime);
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    return bind_text(index, std::string_view(value));
+    return bind_text(index, std::string_view(value), lifetime);
   } else {
     static_assert(detail::unsupported_binding<T>, "no SQLite binding for this type");
   }
@@ -132,6 +141,21 @@ Result<Unit> Statement::bind_all(const Values&... values) {
   int index = 0;
   // Stops at the first failure: the fold's && short-circuits.
   (void)((++index, outcome = bind(index, values), outcome.ok()) && ...);
+  return outcome;
+}
+
+template <typename... Values>
+Result<Unit> Statement::run_with(const Values&... values) {
+  const int needed = parameter_count();
+  if (needed != static_cast<int>(sizeof...(Values))) {
+    return support::err(SqliteError{SQLITE_ERROR, wrong_parameter_count_message(sizeof...(Values),
+                                                                               static_cast<std::uint64_t>(needed))});
+  }
+  Result<Unit> outcome = Unit{};
+  int index = 0;
+  (void)((++index, outcome = bind(index, values, Text::Borrowed), outcome.ok()) && ...);
+  if (outcome.ok()) outcome = run();
+  clear_bindings();
   return outcome;
 }
 
