@@ -5,6 +5,7 @@
 #include "bindings/registration.hpp"
 #include "facts/extension/helpers/gateway/annotation_bindings.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
+#include "facts/extension/helpers/gateway/declaration_bindings.hpp"
 #include "facts/extension/helpers/gateway/harness_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
 #include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
@@ -24,7 +25,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::annotation_facts_signature, g::annotation_facts},
     FunctionSpec{g::backend_version_signature, nullptr, g::backend_version},
     FunctionSpec{g::check_syntax_signature, g::check_syntax},
-    VORLEN_PENDING(dataclass_facts),
+    FunctionSpec{g::dataclass_facts_signature, g::dataclass_facts},
     VORLEN_PENDING(project_facts),
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
     VORLEN_PENDING(comment_facts),
@@ -33,7 +34,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::function_facts_signature, g::function_facts},
     FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},
     FunctionSpec{g::parameter_mutation_facts_signature, g::parameter_mutation_facts},
-    VORLEN_PENDING(module_declaration_facts),
+    FunctionSpec{g::module_declaration_facts_signature, g::module_declaration_facts},
     FunctionSpec{g::outer_state_mutation_facts_signature, g::outer_state_mutation_facts},
     FunctionSpec{g::extract_fact_rows_signature, g::extract_fact_rows},
     FunctionSpec{g::parse_program_signature, g::parse_program},
@@ -43,7 +44,7 @@ const FunctionSpec kFactFunctions[] = {
     VORLEN_PENDING(test_module_facts),
     VORLEN_PENDING(hygiene_facts),
     FunctionSpec{g::control_flow_facts_signature, g::control_flow_facts},
-    VORLEN_PENDING(class_declaration_facts),
+    FunctionSpec{g::class_declaration_facts_signature, g::class_declaration_facts},
     VORLEN_PENDING(assignment_reference_facts),
     VORLEN_PENDING(named_call_facts),
     VORLEN_PENDING(local_call_edge_facts),

@@ -5,7 +5,9 @@
 #include <atomic>
 
 #include "facts/facts/main/extract_annotations.hpp"
+#include "facts/facts/main/extract_class_declarations.hpp"
 #include "facts/facts/main/extract_control_flow.hpp"
+#include "facts/facts/main/extract_module_declarations.hpp"
 #include "facts/facts/main/extract_outer_state_mutations.hpp"
 #include "facts/facts/main/function_metric_rows.hpp"
 #include "facts/facts/main/parameter_mutation_occurrence_rows.hpp"
@@ -80,6 +82,20 @@ const AnnotationRows& ProgramHandle::annotations() {
   });
 }
 
+const ModuleDeclarationRows& ProgramHandle::declarations() {
+  return rows_.declarations.get([&] {
+    count_run(FactFamily::Declarations);
+    return extract_module_declarations(module(), line_index_, source());
+  });
+}
+
+const std::vector<ClassDeclarationRow>& ProgramHandle::class_declarations() {
+  return rows_.class_declarations.get([&] {
+    count_run(FactFamily::ClassDeclarations);
+    return extract_class_declarations(module(), line_index_, source());
+  });
+}
+
 const ControlFlowRows& ProgramHandle::control_flow() {
   return rows_.control_flow.get([&] {
     count_run(FactFamily::ControlFlow);
@@ -101,6 +117,8 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::ParameterMutationOccurrences: parameter_mutation_occurrences(); return;
     case FactFamily::OuterStateMutations: outer_state_mutations(); return;
     case FactFamily::Annotations: annotations(); return;
+    case FactFamily::Declarations: declarations(); return;
+    case FactFamily::ClassDeclarations: class_declarations(); return;
     case FactFamily::ControlFlow: control_flow(); return;
     case FactFamily::TestFunctions: test_functions(); return;
     default: return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "facts/extension/helpers/gateway/families.hpp"
+#include "facts/facts/declaration_models.hpp"
 #include "facts/facts/harness_models.hpp"
 #include "facts/facts/models.hpp"
 #include "facts/parsing/models.hpp"
@@ -23,6 +24,8 @@ struct FactRowCache {
   support::OnceCell<std::vector<ParameterMutationOccurrenceRow>> parameter_mutation_occurrences;
   support::OnceCell<std::vector<SourceRangeRow>> outer_state_mutations;
   support::OnceCell<AnnotationRows> annotations;
+  support::OnceCell<ModuleDeclarationRows> declarations;
+  support::OnceCell<std::vector<ClassDeclarationRow>> class_declarations;
   support::OnceCell<ControlFlowRows> control_flow;
   support::OnceCell<std::vector<TestFunctionRow>> test_functions;
 };
@@ -50,6 +53,8 @@ class ProgramHandle {
   const std::vector<ParameterMutationOccurrenceRow>& parameter_mutation_occurrences();
   const std::vector<SourceRangeRow>& outer_state_mutations();
   const AnnotationRows& annotations();
+  const ModuleDeclarationRows& declarations();
+  const std::vector<ClassDeclarationRow>& class_declarations();
   const ControlFlowRows& control_flow();
   const std::vector<TestFunctionRow>& test_functions();
 
