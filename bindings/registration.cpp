@@ -89,12 +89,4 @@ int add_functions(PyObject* module, std::span<const FunctionSpec> table) {
   return 0;
 }
 
-PyObject* raise_not_implemented(const Signature& signature, PyObject* const* args, Py_ssize_t nargsf,
-                                PyObject* kwnames) {
-  std::vector<PyObject*> values(signature.parameters.size() + 1);
-  if (!extract_arguments(signature, args, nargsf, kwnames, values.data())) return nullptr;
-  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", signature.function);
-  return nullptr;
-}
-
 }  // namespace vorlen::bindings

@@ -30,15 +30,4 @@ int add_functions(PyObject* module, std::span<const FunctionSpec> table);
 // Appends name to __all__ and sets the attribute.
 int add_named_object(PyObject* module, PyObject* name, PyObject* object);
 
-// Raises NotImplementedError naming the function after extracting its arguments,
-// so argument errors behave as in the finished function.
-PyObject* raise_not_implemented(const Signature& signature, PyObject* const* args, Py_ssize_t nargsf,
-                                PyObject* kwnames);
-
-// A function entry for a function that is not built yet.
-template <const Signature& S>
-PyObject* not_implemented(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-  return raise_not_implemented(S, args, nargsf, kwnames);
-}
-
 }  // namespace vorlen::bindings

@@ -5,9 +5,10 @@
 #include "bindings/registration.hpp"
 #include "facts/extension/helpers/gateway/annotation_bindings.hpp"
 #include "facts/extension/helpers/gateway/bindings.hpp"
-#include "facts/extension/helpers/gateway/declaration_bindings.hpp"
-#include "facts/extension/helpers/gateway/module_shape_bindings.hpp"
 #include "facts/extension/helpers/gateway/contract_bindings.hpp"
+#include "facts/extension/helpers/gateway/declaration_bindings.hpp"
+#include "facts/extension/helpers/gateway/harness_bindings.hpp"
+#include "facts/extension/helpers/gateway/module_shape_bindings.hpp"
 #include "facts/extension/helpers/gateway/program_type.hpp"
 #include "facts/extension/helpers/gateway/rule_authoring_bindings.hpp"
 #include "facts/extension/helpers/gateway/signatures.hpp"
@@ -17,10 +18,7 @@ namespace vorlen::facts::extension {
 namespace {
 
 using bindings::FunctionSpec;
-using bindings::not_implemented;
 namespace g = gateway;
-
-#define VORLEN_PENDING(name) FunctionSpec{g::name##_signature, not_implemented<g::name##_signature>}
 
 const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::annotation_facts_signature, g::annotation_facts},
@@ -30,7 +28,7 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::project_facts_signature, g::project_facts},
     FunctionSpec{g::list_syntax_nodes_signature, g::list_syntax_nodes},
     FunctionSpec{g::comment_facts_signature, g::comment_facts},
-    VORLEN_PENDING(evaluate_rule_call_facts),
+    FunctionSpec{g::evaluate_rule_call_facts_signature, g::evaluate_rule_call_facts},
     FunctionSpec{g::function_contract_facts_signature, g::function_contract_facts},
     FunctionSpec{g::function_facts_signature, g::function_facts},
     FunctionSpec{g::locate_byte_offset_signature, g::locate_byte_offset},
@@ -41,10 +39,10 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::parse_program_signature, g::parse_program},
     FunctionSpec{g::parse_programs_signature, g::parse_programs},
     FunctionSpec{g::reference_facts_signature, g::reference_facts},
-    VORLEN_PENDING(test_function_facts),
+    FunctionSpec{g::test_function_facts_signature, g::test_function_facts},
     FunctionSpec{g::test_module_facts_signature, g::test_module_facts},
     FunctionSpec{g::hygiene_facts_signature, g::hygiene_facts},
-    VORLEN_PENDING(control_flow_facts),
+    FunctionSpec{g::control_flow_facts_signature, g::control_flow_facts},
     FunctionSpec{g::class_declaration_facts_signature, g::class_declaration_facts},
     FunctionSpec{g::assignment_reference_facts_signature, g::assignment_reference_facts},
     FunctionSpec{g::named_call_facts_signature, g::named_call_facts},
@@ -57,8 +55,6 @@ const FunctionSpec kFactFunctions[] = {
     FunctionSpec{g::observe_repository_python_globs_signature, snapshot::bindings::observe_repository_python_globs},
     FunctionSpec{g::observe_repository_contexts_signature, snapshot::bindings::observe_repository_contexts},
 };
-
-#undef VORLEN_PENDING
 
 }  // namespace
 

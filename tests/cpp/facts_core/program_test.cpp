@@ -53,6 +53,19 @@ TEST(ProgramHandle, WorkerFailureReachesTheCaller) {
   EXPECT_EQ(handle->parameter_mutation_occurrences().size(), 1u);
 }
 
+TEST(ProgramHandle, HarnessFamiliesFillTheirOwnCacheOnce) {
+  auto handle = parse("def test_x(a):\n    if a:\n        pass\n");
+  const auto flow = testing::extractor_runs(FactFamily::ControlFlow);
+  const auto tests = testing::extractor_runs(FactFamily::TestFunctions);
+  handle->extract_rows(FactFamily::ControlFlow);
+  handle->extract_rows(FactFamily::TestFunctions);
+  EXPECT_EQ(handle->control_flow().function_conditionals.size(), 1u);
+  EXPECT_EQ(handle->test_functions().size(), 1u);
+  handle->extract_rows(FactFamily::TestFunctions);
+  EXPECT_EQ(testing::extractor_runs(FactFamily::ControlFlow) - flow, 1u);
+  EXPECT_EQ(testing::extractor_runs(FactFamily::TestFunctions) - tests, 1u);
+}
+
 TEST(ProgramHandle, ParseFailureIsTheStrictParsersFailure) {
   auto parsed = ProgramHandle::parse("x = (", 3, 12);
   ASSERT_FALSE(parsed);

@@ -6,6 +6,7 @@
 
 #include "facts/facts/main/extract_annotations.hpp"
 #include "facts/facts/main/extract_class_declarations.hpp"
+#include "facts/facts/main/extract_control_flow.hpp"
 #include "facts/facts/main/extract_module_declarations.hpp"
 #include "facts/facts/main/extract_outer_state_mutations.hpp"
 #include "facts/facts/main/extract_rule_calls.hpp"
@@ -17,6 +18,7 @@
 #include "facts/facts/main/parameter_mutation_rows.hpp"
 #include "facts/facts/main/reference_rows.hpp"
 #include "facts/facts/main/test_module_rows.hpp"
+#include "facts/facts/main/test_function_rows.hpp"
 #include "facts/parsing/main/parse_strict.hpp"
 #include "support/panic.hpp"
 
@@ -142,6 +144,20 @@ const std::vector<FunctionContractRow>& ProgramHandle::contracts() {
   });
 }
 
+const ControlFlowRows& ProgramHandle::control_flow() {
+  return rows_.control_flow.get([&] {
+    count_run(FactFamily::ControlFlow);
+    return extract_control_flow(module(), line_index_, source());
+  });
+}
+
+const std::vector<TestFunctionRow>& ProgramHandle::test_functions() {
+  return rows_.test_functions.get([&] {
+    count_run(FactFamily::TestFunctions);
+    return test_function_rows(module(), line_index_, source());
+  });
+}
+
 void ProgramHandle::extract_rows(FactFamily family) {
   switch (family) {
     case FactFamily::Functions: function_metrics(); return;
@@ -159,7 +175,8 @@ void ProgramHandle::extract_rows(FactFamily family) {
     case FactFamily::TestModule: test_module(); return;
     case FactFamily::Hygiene: hygiene(); return;
     case FactFamily::Contracts: contracts(); return;
-    default: return;
+    case FactFamily::ControlFlow: control_flow(); return;
+    case FactFamily::TestFunctions: test_functions(); return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "facts/extension/helpers/gateway/families.hpp"
 #include "facts/facts/declaration_models.hpp"
 #include "facts/facts/contract_models.hpp"
+#include "facts/facts/harness_models.hpp"
 #include "facts/facts/models.hpp"
 #include "facts/facts/module_shape_models.hpp"
 #include "facts/facts/rule_authoring_models.hpp"
@@ -36,6 +37,8 @@ struct FactRowCache {
   support::OnceCell<TestModuleRows> test_module;
   support::OnceCell<HygieneRows> hygiene;
   support::OnceCell<std::vector<FunctionContractRow>> contracts;
+  support::OnceCell<ControlFlowRows> control_flow;
+  support::OnceCell<std::vector<TestFunctionRow>> test_functions;
 };
 
 class ProgramHandle {
@@ -69,6 +72,8 @@ class ProgramHandle {
   const TestModuleRows& test_module();
   const HygieneRows& hygiene();
   const std::vector<FunctionContractRow>& contracts();
+  const ControlFlowRows& control_flow();
+  const std::vector<TestFunctionRow>& test_functions();
 
  private:
   ProgramHandle(parsing::ParsedModule parsed, std::uint8_t major, std::uint8_t minor);

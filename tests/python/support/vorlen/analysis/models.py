@@ -39,6 +39,13 @@ ARITIES = {
     "DiscardedProjectCallFact": {3},
     "ProjectCallFacts": {1},
     "FunctionContractFact": {6},
+    "FunctionConditionalFact": {3},
+    "PytestFunctionFact": {8},
+    "ParametrizeFact": {8},
+    "ParametrizeCaseFact": {3},
+    "ParametrizeDimensionFact": {5},
+    "EvaluateRuleCallFact": {11},
+    "StaticReferenceFact": {2},
 }
 
 
