@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "memory/engine/helpers/schema/schema_text.hpp"
+#include "support/interruption.hpp"
 
 namespace vorlen::memory::engine::sqlite {
 namespace {
@@ -46,11 +47,16 @@ constexpr std::string_view kSelectObjects = "SELECT type, name, tbl_name, sql FR
 constexpr std::string_view kOfRelation =
     ".sqlite_master WHERE name = ?1 COLLATE NOCASE OR tbl_name = ?1 COLLATE NOCASE ORDER BY type, name";
 
+bool never_stop(void*) { return false; }
+
 // SQLite records a definition in a normalised form of the text that created
 // it, so the expected rows come from running the text, once per process, and
-// are kept as plain values that any thread may read.
+// are kept as plain values that any thread may read. Work asked to stop must
+// not leave a failed reference behind for every later call, so the making
+// runs outside the caller's stop check.
 const Result<std::vector<SchemaObject>>& reference() {
   static const Result<std::vector<SchemaObject>> made = []() -> Result<std::vector<SchemaObject>> {
+    support::interruption::Scope uninterrupted(never_stop, nullptr);
     auto opened = Connection::open(":memory:", kOpenReadWriteCreate);
     if (!opened) return support::err(std::move(opened).error());
     if (auto created = opened->exec(kMemorySchemaSql); !created) return support::err(std::move(created).error());

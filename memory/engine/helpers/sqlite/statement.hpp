@@ -54,7 +54,9 @@ class Statement {
   template <typename... Values>
   Result<Unit> bind_all(const Values&... values);
 
-  // True when a row is ready, false when the statement has finished.
+  // True when a row is ready, false when the statement has finished. While the
+  // current thread's work is asked to stop (support/interruption), fails with
+  // SQLite's "interrupted" without stepping.
   Result<bool> step();
   Result<Unit> reset();
   void clear_bindings();
