@@ -204,6 +204,39 @@ def test_hostile_text_changes_nothing(index, statement):
     assert native.memory_query(index, "SELECT count(*), max(title) FROM memory.documents", 1)[2] == ((3, "T"),)
 
 
+@pytest.mark.parametrize(
+    ("sql", "function"),
+    [
+        ("SELECT hex(fts3_tokenizer('simple'))", "fts3_tokenizer"),
+        ("SELECT fts3_tokenizer('evil', x'4141414141414141')", "fts3_tokenizer"),
+        ("SELECT Load_Extension('/nonexistent/extension')", "Load_Extension"),
+    ],
+)
+def test_functions_that_reach_outside_the_database_are_denied(index, sql, function):
+    # Denied when the text is prepared, before anything runs.
+    with pytest.raises(RuntimeError) as caught:
+        native.memory_query(index, sql, 1)
+    assert caught.value.args == (f"prepare read-only memory query: not authorized to use function: {function}",)
+
+
+def test_column_names_that_are_not_utf8_are_decoded_lossily(index):
+    # A damaged index: the name of a column is changed in place to bytes that are not UTF-8.
+    database = sqlite3.connect(index)
+    database.execute('CREATE TABLE odd ("colXYname" INTEGER)')
+    database.execute("INSERT INTO odd VALUES (1)")
+    database.commit()
+    database.close()
+    content = index.read_bytes()
+    assert content.count(b"colXYname") == 1
+    index.write_bytes(content.replace(b"colXYname", b"col\xff\xfename"))
+    assert native.memory_query(index, "SELECT * FROM memory.odd", 1) == (
+        ("col\ufffd\ufffdname",),
+        ("Integer",),
+        ((1,),),
+        False,
+    )
+
+
 def test_huge_blobs_are_never_copied(index):
     # A child under an address-space limit that a 500 MB copy (or its 1 GB hex
     # text) cannot fit in, shown by the control allocation.

@@ -1,6 +1,8 @@
 """Functions that read the memory tree: memory_rebuild, memory_check and memory_sync."""
 
+import json
 import os
+import sqlite3
 import subprocess
 import sys
 import textwrap
@@ -112,6 +114,68 @@ def test_sync_result_and_no_rebuild_of_an_unchanged_tree(tmp_path, tree):
     assert (after.st_ino, after.st_mtime_ns) == (info.st_ino, info.st_mtime_ns)
     write(tree / ".ai" / "knowledge" / "repo" / "notes" / f"{stamp(3)}__NOTE-remark.md", "# Remark\n\nEdited.\n")
     assert native.memory_sync(tree, database)[:7] == (0, 1, 0, 0, 4, True, True)
+
+
+ENDLESS = (
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+    " SELECT 'task:' || x AS identity, 'p' || x AS repository_relative_path, 'h' AS content_sha256 FROM c"
+)
+
+
+@pytest.mark.parametrize(
+    ("spoil", "expected"),
+    [
+        # Read as documents, this would sort an endless stream, spilling to disk.
+        (f"DROP TABLE documents; CREATE VIEW documents AS {ENDLESS}", (5, 0, 0, 0, 0, True, True)),
+        (
+            "CREATE TABLE thousand AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000)"
+            " SELECT x FROM c; DROP TABLE documents; CREATE VIEW documents AS SELECT 'task:' || a.x AS identity,"
+            " 'p' AS repository_relative_path, 'h' AS content_sha256"
+            " FROM thousand a, thousand b, thousand c, thousand d, thousand e",
+            (5, 0, 0, 0, 0, True, True),
+        ),
+        (
+            "CREATE TRIGGER spy AFTER INSERT ON documents BEGIN DELETE FROM sections; END",
+            (5, 0, 0, 0, 0, True, True),
+        ),
+        (f"DROP TABLE sections; CREATE VIEW sections AS {ENDLESS}", (5, 0, 0, 0, 0, True, True)),
+        # The stored facts still count when only a view or the version table is not ours.
+        (f"DROP VIEW notes; CREATE VIEW notes AS {ENDLESS} ORDER BY 1", (0, 0, 0, 0, 5, True, False)),
+        (
+            "DROP TABLE meta; CREATE VIEW meta AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+            " SELECT 3 AS schema_version, 1 AS parser_contract_version FROM c ORDER BY x DESC",
+            (0, 0, 0, 0, 5, True, False),
+        ),
+    ],
+)
+def test_hostile_index_is_rebuilt_at_once(tmp_path, tree, spoil, expected):
+    database = tmp_path / "memory.sqlite"
+    native.memory_sync(tree, database)
+    connection = sqlite3.connect(database)
+    connection.executescript(spoil)
+    connection.close()
+    # In a child, so that a sync that never ends fails the test instead of hanging it.
+    script = textwrap.dedent(
+        """
+        import json, sys, time
+        import vorlen._native as native
+        started = time.monotonic()
+        summary = native.memory_sync(sys.argv[1], sys.argv[2])
+        print(json.dumps([summary[:7], time.monotonic() - started]))
+        """
+    )
+    done = subprocess.run(
+        [sys.executable, "-c", script, str(tree), str(database)],
+        capture_output=True,
+        text=True,
+        env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)},
+        timeout=60,
+    )
+    assert done.returncode == 0, done.stderr
+    summary, seconds = json.loads(done.stdout)
+    assert tuple(summary) == expected
+    assert seconds < 1.0
+    assert native.memory_sync(tree, database)[:7] == (0, 0, 0, 0, 5, False, False)
 
 
 def test_sync_waits_for_a_lock_then_rebuilds(tmp_path, tree):

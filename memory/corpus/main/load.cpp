@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "memory/corpus/helpers/loading.hpp"
+#include "support/interruption.hpp"
 #include "support/work_pool.hpp"
 
 namespace vorlen::memory::corpus {
@@ -23,9 +24,14 @@ MemoryCorpus load(source::DiscoveryResult discovery) {
 
   // Each slot is written by exactly one task, so the order of the input is
   // kept whatever order the workers finish in.
+  // Once the work is asked to stop, the documents not yet loaded stay empty;
+  // the caller drops the corpus.
   std::vector<LoadedDocument> loaded(discovery.documents.size());
-  support::parallel_for(loaded.size(),
-                        [&](std::size_t i) { loaded[i] = load_document(std::move(discovery.documents[i])); });
+  support::interruption::Scope* const scope = support::interruption::current();
+  support::parallel_for(loaded.size(), [&](std::size_t i) {
+    if (support::interruption::stop_requested(scope)) return;
+    loaded[i] = load_document(std::move(discovery.documents[i]));
+  });
 
   MemoryCorpus corpus;
   corpus.documents.reserve(loaded.size());

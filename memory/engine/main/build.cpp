@@ -16,6 +16,7 @@
 #include "memory/engine/helpers/reporting/collect_diagnostics.hpp"
 #include "memory/engine/helpers/schema/create_memory_schema.hpp"
 #include "memory/graph/main/resolve_memory_graph.hpp"
+#include "support/interruption.hpp"
 #include "support/work_pool.hpp"
 
 namespace vorlen::memory::engine {
@@ -101,6 +102,10 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
     batch_discovery.documents.assign(std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(start)),
                                      std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(end)));
     corpus::MemoryCorpus batch = corpus::load(std::move(batch_discovery));
+    // A load that was asked to stop left documents out.
+    if (support::interruption::stop_requested()) {
+      return support::err(sqlite_error(context::insert_document, sqlite::interrupted_error()));
+    }
     const std::uint64_t first_key = summary.documents;
     const std::uint64_t batch_size = batch.documents.size();
     summary.peak_resident_documents = std::max(summary.peak_resident_documents, still_resident + batch_size);
@@ -146,6 +151,9 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
   if (!skill_rows) return support::err(std::move(skill_rows).error());
   summary.skill_files = *skill_rows;
 
+  if (support::interruption::stop_requested()) {
+    return support::err(sqlite_error(context::insert_skill_file, sqlite::interrupted_error()));
+  }
   const graph::MemoryGraph graph = graph::resolve_memory_graph(whole);
   auto link_rows = references::insert_links(connection, whole, graph.links);
   if (!link_rows) return support::err(std::move(link_rows).error());
@@ -173,6 +181,11 @@ support::Result<PublicationResult, MemoryIndexError> build(source::DiscoveryResu
   if (auto done = connection.exec(kConfigure); !done) {
     return support::err(sqlite_error(context::configure_temporary_memory_index, std::move(done).error()));
   }
+  // Nothing is begun for work that was asked to stop (its discovery may be cut short).
+  if (support::interruption::stop_requested()) {
+    (void)connection.close();
+    return support::err(sqlite_error(context::begin_memory_index_transaction, sqlite::interrupted_error()));
+  }
   if (auto done = connection.exec("BEGIN DEFERRED"); !done) {
     return support::err(sqlite_error(context::begin_memory_index_transaction, std::move(done).error()));
   }
@@ -196,6 +209,10 @@ support::Result<PublicationResult, MemoryIndexError> build(source::DiscoveryResu
     }
     result.committed = false;
   } else {
+    // The last look before the index is complete: work asked to stop commits nothing.
+    if (support::interruption::stop_requested()) {
+      return abandon(sqlite_error(context::commit_memory_index_transaction, sqlite::interrupted_error()));
+    }
     if (auto done = connection.exec("COMMIT"); !done) {
       return abandon(sqlite_error(context::commit_memory_index_transaction, std::move(done).error()));
     }

@@ -6,6 +6,7 @@
 #include "memory/engine/helpers/publication/cleanup.hpp"
 #include "memory/engine/helpers/publication/temporary_names.hpp"
 #include "memory/engine/main/build.hpp"
+#include "support/interruption.hpp"
 
 namespace vorlen::memory::engine {
 
@@ -23,6 +24,10 @@ support::Result<PublicationResult, MemoryIndexError> publish_discovery(source::D
   using support::err;
   const auto name = publication::database_file_name(database_path.native());
   if (!name) return err(MemoryIndexError(memory_index_error::MissingFileName{database_path}));
+  // Work asked to stop (its discovery may be cut short) creates nothing.
+  if (support::interruption::stop_requested()) {
+    return err(sqlite_error(context::open_temporary_memory_index, sqlite::interrupted_error()));
+  }
 
   const std::filesystem::path directory = publication::database_directory(database_path.native());
   if (const int failure = publication::create_directories(files, directory); failure != 0) {
@@ -61,6 +66,12 @@ support::Result<PublicationResult, MemoryIndexError> publish_discovery(source::D
   // Durable before it becomes visible: the build itself writes without syncing.
   if (const int failure = files.flush_file(absolute); failure != 0) {
     return err(publication::cleanup_files(io_error(context::publish_memory_index, temporary.database, OsError{failure}),
+                                          temporary, files));
+  }
+
+  // Work asked to stop leaves the old index as it was.
+  if (support::interruption::stop_requested()) {
+    return err(publication::cleanup_files(sqlite_error(context::publish_memory_index, sqlite::interrupted_error()),
                                           temporary, files));
   }
 

@@ -16,6 +16,8 @@ namespace vorlen::memory::engine {
 // database path in one step, then flushes the directory as far as it can. With
 // `rollback_invalid` a tree with any diagnostic is built, rolled back and not
 // published. On every failure the file at the database path stays as it was.
+// Work asked to stop (support/interruption) fails with an SQLite "interrupted"
+// error at its next look, publishes nothing and removes its temporary files.
 support::Result<PublicationResult, MemoryIndexError> publish_discovery(source::DiscoveryResult discovery,
                                                                        const std::filesystem::path& database_path,
                                                                        bool rollback_invalid);

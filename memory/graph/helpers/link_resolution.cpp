@@ -7,6 +7,7 @@
 #include <string>
 
 #include "memory/graph/helpers/heading_targets.hpp"
+#include "support/interruption.hpp"
 #include "support/once_cell.hpp"
 #include "support/work_pool.hpp"
 
@@ -161,10 +162,13 @@ Resolution resolve(const corpus::MemoryCorpus& corpus, const document_targets::D
   const std::size_t tasks = (n + kDocumentsPerTask - 1) / kDocumentsPerTask;
   // Each task's diagnostics, joined in task order: the order a single pass makes.
   std::vector<std::vector<GraphDiagnostic>> diagnostics(tasks);
+  // Work asked to stop leaves the links it did not get to empty; the caller drops them.
+  support::interruption::Scope* const scope = support::interruption::current();
   support::parallel_for(tasks, [&](std::size_t task) {
     DocumentResolver resolver(corpus, documents, heading_tables);
     const std::size_t end = std::min(n, (task + 1) * kDocumentsPerTask);
     for (std::size_t i = task * kDocumentsPerTask; i < end; ++i) {
+      if (support::interruption::stop_requested(scope)) return;
       const corpus::CorpusDocument& source = corpus.documents[i];
       if (source.parsed) resolver.resolve(source, out.links.data() + first_link[i], diagnostics[task]);
     }

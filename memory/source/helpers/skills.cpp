@@ -4,6 +4,7 @@
 #include "memory/source/helpers/document_names.hpp"
 #include "memory/source/helpers/paths.hpp"
 #include "memory/source/messages.hpp"
+#include "support/interruption.hpp"
 
 namespace vorlen::memory::source {
 namespace {
@@ -17,6 +18,7 @@ void scan_skills_directory(const DiscoveryContext& context, const std::string& s
                            DiscoveryResult& result) {
   auto& diagnostics = result.diagnostics;
   for (const DirectoryEntry& entry : sorted_directory_entries(context, skills_directory, diagnostics)) {
+    if (support::interruption::stop_requested()) return;
     const std::optional<FileType> type = entry_type(context, entry, diagnostics);
     if (!type) continue;
     if (*type == FileType::Symlink) {

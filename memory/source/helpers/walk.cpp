@@ -5,6 +5,7 @@
 #include "memory/source/helpers/paths.hpp"
 #include "memory/source/helpers/skills.hpp"
 #include "memory/source/messages.hpp"
+#include "support/interruption.hpp"
 
 namespace vorlen::memory::source {
 namespace {
@@ -111,6 +112,8 @@ void scan_document_directory(const DiscoveryContext& context, const std::string&
                              Lifecycle lifecycle, bool archived, DiscoveryResult& result) {
   auto& diagnostics = result.diagnostics;
   for (const DirectoryEntry& entry : sorted_directory_entries(context, directory, diagnostics)) {
+    // Each document is read whole for its digest.
+    if (support::interruption::stop_requested()) return;
     const std::optional<FileType> type = entry_type(context, entry, diagnostics);
     if (!type) continue;
     if (*type == FileType::Directory) {

@@ -7,6 +7,7 @@
 #include "memory/source/helpers/collisions.hpp"
 #include "memory/source/helpers/walk.hpp"
 #include "memory/tracking/main/classify_paths.hpp"
+#include "support/interruption.hpp"
 
 namespace vorlen::memory::source {
 
@@ -17,6 +18,8 @@ DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_r
 DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_root, const FileSystem& fs) {
   const DiscoveryContext context{repository_root.native(), fs};
   DiscoveryResult result = walk_repository(context);
+  // Work asked to stop gives up here with what it has; its caller drops it.
+  if (support::interruption::stop_requested()) return result;
 
   // One Git pass over every discovered file; what it cannot classify stays
   // GitTracking::Unavailable.

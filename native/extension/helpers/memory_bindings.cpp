@@ -22,13 +22,15 @@
 #include "memory/engine/main/memory_schema.hpp"
 #include "memory/engine/main/memory_schema_sql.hpp"
 #include "native/extension/helpers/memory_conversion.hpp"
+#include "native/extension/helpers/signal_polling.hpp"
 #include "native/extension/helpers/signatures.hpp"
 
 namespace vorlen::native::extension {
 namespace {
 
 // A function of (repository_root, database_path): the engine runs without the
-// interpreter lock, the result is converted with it.
+// interpreter lock (stopping for a signal handler's exception), the result is
+// converted with it.
 template <typename Engine, typename Convert>
 PyObject* tree_and_database(PyObject* module, const bindings::Signature& signature, PyObject* const* args,
                             Py_ssize_t nargsf, PyObject* kwnames, Engine engine, Convert convert) {
@@ -39,11 +41,12 @@ PyObject* tree_and_database(PyObject* module, const bindings::Signature& signatu
     if (!bindings::to_path(values[0], "repository_root", repository_root)) return nullptr;
     std::string database_path;
     if (!bindings::to_path(values[1], "database_path", database_path)) return nullptr;
-    auto result = bindings::without_gil([&] {
+    auto result = without_gil_polling_signals([&] {
       return engine(std::filesystem::path(std::move(repository_root)), std::filesystem::path(std::move(database_path)));
     });
-    if (!result) return memory_index_error(result.error());
-    return convert(*result).release();
+    if (!result) return nullptr;
+    if (!*result) return memory_index_error(result->error());
+    return convert(**result).release();
   });
 }
 
@@ -141,11 +144,12 @@ PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     if (!bindings::to_str(values[1], "sql", sql)) return nullptr;
     std::uint64_t limit = 0;
     if (!bindings::to_u64(values[2], "limit", limit)) return nullptr;
-    auto result = bindings::without_gil([&] {
+    auto result = without_gil_polling_signals([&] {
       return memory::engine::query_memory_index(std::move(database_path), sql, limit);
     });
-    if (!result) return memory_index_error(result.error());
-    return memory_query_result_object(*result).release();
+    if (!result) return nullptr;
+    if (!*result) return memory_index_error(result->error());
+    return memory_query_result_object(**result).release();
   });
 }
 

@@ -1,9 +1,11 @@
 // The SQLite access layer: opening, preparing, binding, reading, caching and closing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "memory/engine/helpers/sqlite/connection.hpp"
 #include "memory/engine/helpers/sqlite/file_uri.hpp"
@@ -43,8 +45,23 @@ TEST(SqliteAccess, LinkedSqliteHasWhatTheSchemaNeeds) {
 }
 
 TEST(SqliteAccess, ConnectionsWaitForLocksAndReportExtendedCodes) {
+  // A lock held for a moment is waited for (the whole timeout, and giving up
+  // early when asked to stop, are tested with the memory functions).
+  testing::TemporaryDirectory directory;
+  const std::string file = (directory.path() / "locked.sqlite").string();
+  auto holder = Connection::open(file, kOpenReadWriteCreate);
+  ASSERT_TRUE(holder.ok());
+  testing::exec(*holder, "CREATE TABLE t (x); BEGIN EXCLUSIVE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testing::exec(*holder, "COMMIT");
+  });
+  auto waiting = Connection::open(file, kOpenReadOnly);
+  ASSERT_TRUE(waiting.ok());
+  EXPECT_EQ(testing::rows(*waiting, "SELECT count(*) FROM t"), std::vector<std::string>{"0"});
+  release.join();
+
   Connection db = memory_connection();
-  EXPECT_EQ(testing::rows(db, "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});
   testing::exec(db, "CREATE TABLE t (x NOT NULL)");
   auto failed = db.exec("INSERT INTO t VALUES (NULL)");
   ASSERT_FALSE(failed.ok());

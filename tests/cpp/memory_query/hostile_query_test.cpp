@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index_fixture.hpp"
+#include "memory/engine/helpers/sqlite/connection.hpp"
 #include "memory/engine/main/query_memory_index.hpp"
 
 namespace vorlen::memory::engine {
@@ -64,13 +66,70 @@ TEST(HostileQuery, NothingChangesAndNoFileAppears) {
   EXPECT_EQ(std::get<query_value::Text>(count->rows[0][1].value).text, "Title");
 }
 
-TEST(HostileQuery, ExtensionsCannotBeLoaded) {
+// Denied when the statement is prepared, before anything runs.
+TEST(HostileQuery, FunctionsThatReachOutsideTheDatabaseAreDenied) {
   testing::TemporaryDirectory directory;
   const auto index = directory.path() / "memory.sqlite";
   testing::write_index(index, 1);
-  auto result = query_memory_index(index, "SELECT load_extension('/nonexistent/extension')", 1);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().display(), "read memory query row: not authorized");
+  const std::pair<std::string, std::string> cases[] = {
+      {"SELECT load_extension('/nonexistent/extension')", "load_extension"},
+      {"SELECT hex(fts3_tokenizer('simple'))", "fts3_tokenizer"},
+      {"SELECT FTS3_Tokenizer('simple')", "FTS3_Tokenizer"},
+      {"SELECT fts3_tokenizer('evil', x'0000000000000000')", "fts3_tokenizer"},
+      {"SELECT * FROM memory.documents WHERE fts3_tokenizer('porter') IS NOT NULL", "fts3_tokenizer"},
+  };
+  for (const auto& [sql, function] : cases) {
+    auto result = query_memory_index(index, sql, 1);
+    ASSERT_FALSE(result) << sql;
+    EXPECT_EQ(result.error().display(), "prepare read-only memory query: not authorized to use function: " + function)
+        << sql;
+  }
+  // Actions other than reading are denied too; a pragma behind a table-valued
+  // function only when it runs.
+  const std::pair<std::string, std::string> others[] = {
+      {"SELECT 1) AS x; DELETE FROM memory.tags; SELECT (1", "prepare read-only memory query: not authorized"},
+      {"SELECT 1) AS x; UPDATE memory.sqlite_master SET sql = ''; SELECT (1",
+       "prepare read-only memory query: table sqlite_master may not be modified"},
+      {"SELECT * FROM pragma_table_info('tags')", "read memory query row: not authorized"},
+      {"SELECT * FROM memory.pragma_user_version", "read memory query row: not authorized"},
+  };
+  for (const auto& [sql, message] : others) {
+    auto result = query_memory_index(index, sql, 1);
+    ASSERT_FALSE(result) << sql;
+    EXPECT_EQ(result.error().display(), message) << sql;
+  }
+}
+
+TEST(HostileQuery, ReadingStillWorks) {
+  testing::TemporaryDirectory directory;
+  const auto index = directory.path() / "memory.sqlite";
+  testing::write_index(index, 3);
+  // Views, recursive expressions, table-valued functions and schema reads are all reading.
+  const std::pair<std::string, std::string> cases[] = {
+      {"SELECT count(*) FROM memory.current_tasks", "3"},
+      {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4) SELECT max(x) FROM c", "4"},
+      {"SELECT count(*) FROM json_each('[1, 2]')", "2"},
+      {"SELECT count(*) FROM memory.sqlite_master WHERE name = 'documents'", "1"},
+  };
+  for (const auto& [sql, expected] : cases) {
+    auto result = query_memory_index(index, sql, 1);
+    ASSERT_TRUE(result) << sql << ": " << result.error().display();
+    EXPECT_EQ(std::get<query_value::Integer>(result->rows[0][0].value).digits, expected) << sql;
+  }
+}
+
+TEST(HostileQuery, ColumnNamesThatAreNotUtf8AreDecodedLossily) {
+  testing::TemporaryDirectory directory;
+  const auto index = directory.path() / "memory.sqlite";
+  testing::write_index(index, 1);
+  {
+    auto opened = sqlite::Connection::open(index.native(), sqlite::kOpenReadWriteCreate);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->exec("CREATE TABLE odd (\"a\xff\xfe\" INTEGER, \"\xc3\" TEXT)"));
+  }
+  auto result = query_memory_index(index, "SELECT * FROM memory.odd", 1);
+  ASSERT_TRUE(result) << result.error().display();
+  EXPECT_EQ(result->columns, (std::vector<std::string>{"a\uFFFD\uFFFD", "\uFFFD"}));
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ TEST_F(StoredIndexTest, AFreshIndexGivesItsFactsAndCounts) {
 }
 
 TEST_F(StoredIndexTest, StaleCases) {
+  const std::string kEndless =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT 'task:' || x AS identity, "
+      "'p' || x AS repository_relative_path, 'h' AS content_sha256 FROM c ORDER BY identity";
   struct Case {
     std::string name;
     std::string sql;  // run on the index first
@@ -123,10 +126,30 @@ TEST_F(StoredIndexTest, StaleCases) {
                         "DROP TABLE documents; CREATE TABLE documents AS SELECT * FROM d; "
                         "UPDATE documents SET content_sha256 = NULL", false},
       {"no links table", "DROP TABLE links", false},
+      // Relations that are not the ones the schema creates are never read:
+      // reading these would run without end.
+      {"endless view as documents", "DROP TABLE documents; CREATE VIEW documents AS " + kEndless, false},
+      {"cross join as documents",
+       "DROP TABLE documents; CREATE VIEW documents AS SELECT a.identity, a.repository_relative_path, "
+       "a.content_sha256 FROM thousand a, thousand b, thousand c, thousand e, thousand f ORDER BY 1",
+       false},
+      {"endless view as meta", "DROP TABLE meta; CREATE VIEW meta AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                               "SELECT x + 1 FROM c) SELECT 3 AS schema_version, 1 AS parser_contract_version "
+                               "FROM c ORDER BY x DESC",
+       true},
+      {"endless view as sections", "DROP TABLE sections; CREATE VIEW sections AS " + kEndless, false},
+      {"trigger on documents", "CREATE TRIGGER spy AFTER INSERT ON documents BEGIN SELECT 1; END", false},
+      {"index on skill_files", "CREATE INDEX extra ON skill_files (content_sha256)", false},
+      {"table of another definition", "ALTER TABLE links ADD COLUMN extra", false},
+      {"documented view redefined", "DROP VIEW notes; CREATE VIEW notes AS " + kEndless, true},
+      {"documented view in another case", "DROP VIEW notes; CREATE VIEW NOTES AS SELECT * FROM documents", true},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(index_);
     testing::write_index(index_, 2);
+    // A thousand rows, for the cross join: 10^15 rows of it.
+    change("CREATE TABLE thousand AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000) "
+           "SELECT 'task:' || x AS identity, 'p' AS repository_relative_path, 'h' AS content_sha256 FROM c");
     change(c.sql);
     const auto inspection = synchronisation::inspect(index_);
     EXPECT_FALSE(inspection.fresh) << c.name;

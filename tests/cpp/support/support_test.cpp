@@ -1,13 +1,15 @@
-// Work pool, once-only cells and SHA-256.
+// Work pool, once-only cells, SHA-256 and stopping work early.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "support/interruption.hpp"
 #include "support/once_cell.hpp"
 #include "support/sha256.hpp"
 #include "support/work_pool.hpp"
@@ -91,6 +93,78 @@ TEST(Sha256, KnownDigests) {
   EXPECT_EQ(hasher.finish_hex(), sha256_hex("abc"));
   hasher.update("");  // reusable after finish
   EXPECT_EQ(hasher.finish_hex(), sha256_hex(""));
+}
+
+// A poll that says stop from its `stop_at`-th call on.
+struct CountingPoll {
+  int calls = 0;
+  int stop_at = 0;
+  static bool poll(void* self) {
+    auto& p = *static_cast<CountingPoll*>(self);
+    return ++p.calls >= p.stop_at;
+  }
+};
+
+TEST(Interruption, NoScopeNeverStops) {
+  EXPECT_EQ(interruption::current(), nullptr);
+  EXPECT_FALSE(interruption::stop_requested());
+  EXPECT_FALSE(interruption::stop_requested(nullptr));
+}
+
+TEST(Interruption, PollsAtMostOncePerIntervalAndAStopSticks) {
+  CountingPoll counting{.stop_at = 2};
+  {
+    interruption::Scope scope(&CountingPoll::poll, &counting, std::chrono::hours(1));
+    EXPECT_EQ(interruption::current(), &scope);
+    EXPECT_FALSE(interruption::stop_requested());
+    // Within the interval nothing is asked.
+    EXPECT_FALSE(interruption::stop_requested());
+    EXPECT_EQ(counting.calls, 1);
+  }
+  EXPECT_EQ(interruption::current(), nullptr);
+
+  counting = CountingPoll{.stop_at = 3};
+  interruption::Scope scope(&CountingPoll::poll, &counting, std::chrono::steady_clock::duration::zero());
+  EXPECT_FALSE(interruption::stop_requested());
+  EXPECT_FALSE(interruption::stop_requested());
+  EXPECT_FALSE(scope.stopped());
+  EXPECT_TRUE(interruption::stop_requested());
+  EXPECT_TRUE(scope.stopped());
+  EXPECT_TRUE(interruption::stop_requested());
+  EXPECT_EQ(counting.calls, 3);
+}
+
+TEST(Interruption, OtherThreadsSeeAStopButNeverPoll) {
+  CountingPoll counting{.stop_at = 1};
+  interruption::Scope scope(&CountingPoll::poll, &counting, std::chrono::steady_clock::duration::zero());
+  interruption::Scope* const shared = interruption::current();
+  bool before = true;
+  bool own = true;
+  std::thread([&] {
+    before = interruption::stop_requested(shared);
+    own = interruption::stop_requested();
+  }).join();
+  EXPECT_FALSE(before);
+  EXPECT_FALSE(own);
+  EXPECT_EQ(counting.calls, 0);
+  EXPECT_TRUE(interruption::stop_requested());
+  bool after = false;
+  std::thread([&] { after = interruption::stop_requested(shared); }).join();
+  EXPECT_TRUE(after);
+}
+
+TEST(Interruption, AnInnerScopeReplacesTheOuterForItsLifetime) {
+  CountingPoll outer_poll{.stop_at = 1};
+  CountingPoll inner_poll{.stop_at = 1000};
+  interruption::Scope outer(&CountingPoll::poll, &outer_poll, std::chrono::steady_clock::duration::zero());
+  {
+    interruption::Scope inner(&CountingPoll::poll, &inner_poll, std::chrono::steady_clock::duration::zero());
+    EXPECT_FALSE(interruption::stop_requested());
+  }
+  EXPECT_EQ(interruption::current(), &outer);
+  EXPECT_TRUE(interruption::stop_requested());
+  EXPECT_EQ(inner_poll.calls, 1);
+  EXPECT_EQ(outer_poll.calls, 1);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "memory/engine/helpers/querying/query_values.hpp"
 #include "memory/engine/helpers/sqlite/file_uri.hpp"
+#include "memory/engine/helpers/sqlite/reading_only.hpp"
 #include "memory/source/helpers/unicode.hpp"
+#include "memory/source/helpers/utf8.hpp"
 
 namespace vorlen::memory::engine::queries {
 
@@ -60,6 +62,10 @@ Result<sqlite::Connection> open_isolated(const std::filesystem::path& database_p
   }
   if (auto locked = connection.exec(kLockDown); !locked) {
     return support::err(sqlite_error(context::configure_read_only_memory_query, std::move(locked).error()));
+  }
+  // From here on the caller's text can only read.
+  if (auto restricted = sqlite::allow_reading_only(connection); !restricted) {
+    return support::err(sqlite_error(context::configure_read_only_memory_query, std::move(restricted).error()));
   }
   return connection;
 }
@@ -121,7 +127,9 @@ Result<MemoryQueryResult> execute(sqlite::Connection& connection, std::string_vi
   result.column_types.assign(static_cast<std::size_t>(column_count), null_type);
   std::uint64_t budget = 0;
   for (int i = 0; i < column_count; ++i) {
-    result.columns.emplace_back(statement.column_name(i));
+    // A damaged index may name a column with any bytes; names come back as
+    // text, like cells, with U+FFFD for what is not UTF-8.
+    result.columns.push_back(source::lossy_utf8(statement.column_name(i)));
     budget = saturating_add(budget, saturating_add(result.columns.back().size(), null_type.size()));
   }
 

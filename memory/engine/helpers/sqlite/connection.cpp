@@ -1,8 +1,13 @@
 // One SQLite connection with its statement cache, owned by one operation.
 #include "memory/engine/helpers/sqlite/connection.hpp"
 
+#include <chrono>
 #include <climits>
+#include <iterator>
+#include <thread>
 #include <utility>
+
+#include "support/interruption.hpp"
 
 namespace vorlen::memory::engine::sqlite {
 namespace {
@@ -25,6 +30,30 @@ std::size_t consumed(std::string_view sql, const char* tail) {
   return tail != nullptr ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
 }
 
+// A statement of work that was asked to stop fails with SQLITE_INTERRUPT.
+int stop_if_requested(void*) { return support::interruption::stop_requested() ? 1 : 0; }
+
+// The waiting of sqlite3_busy_timeout, in the same steps, except that work
+// asked to stop gives up at once instead of sleeping out the timeout.
+int wait_while_busy(void*, int count) {
+  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+  constexpr int kSteps = static_cast<int>(std::size(kDelays));
+  int delay = kDelays[kSteps - 1];
+  long long prior = kTotals[kSteps - 1] + static_cast<long long>(delay) * (count - (kSteps - 1));
+  if (count < kSteps) {
+    delay = kDelays[count];
+    prior = kTotals[count];
+  }
+  if (prior + delay > kBusyTimeoutMilliseconds) {
+    delay = static_cast<int>(kBusyTimeoutMilliseconds - prior);
+    if (delay <= 0) return 0;
+  }
+  if (support::interruption::stop_requested()) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  return 1;
+}
+
 }  // namespace
 
 Result<Connection> Connection::open(const std::string& filename, int flags) {
@@ -41,7 +70,8 @@ Result<Connection> Connection::open(const std::string& filename, int flags) {
     return support::err(std::move(error));
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+  sqlite3_busy_handler(db, wait_while_busy, nullptr);
+  sqlite3_progress_handler(db, kProgressInstructions, stop_if_requested, nullptr);
   return Connection(db);
 }
 

@@ -22,9 +22,16 @@ inline constexpr int kOpenReadOnly = SQLITE_OPEN_READONLY;
 
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
 
+// How many virtual machine instructions a statement runs between two looks at
+// whether the current thread's work was asked to stop (support/interruption).
+inline constexpr int kProgressInstructions = 1000;
+
 class Connection {
  public:
-  // Opens with extended result codes and the busy timeout switched on.
+  // Opens with extended result codes and a busy timeout. While the work of
+  // the thread that runs a statement is asked to stop (support/interruption),
+  // the statement fails with SQLITE_INTERRUPT and a wait for a lock ends with
+  // SQLITE_BUSY, soon rather than at the end of the timeout.
   static Result<Connection> open(const std::string& filename, int flags);
 
   Connection(Connection&& other) noexcept;

@@ -17,6 +17,10 @@ struct SqliteError {
 // A text holding a second statement after the first.
 inline constexpr std::string_view kMultipleStatementsMessage = "Multiple statements provided";
 
+// What an operation that was asked to stop reports where it gives up between
+// statements: SQLite's own failure of an interrupted statement.
+SqliteError interrupted_error();
+
 // "Wrong number of parameters passed to query. Got {given}, needed {needed}".
 std::string wrong_parameter_count_message(std::uint64_t given, std::uint64_t needed);
 

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "support/interruption.hpp"
+
 namespace vorlen::memory::engine::sqlite {
 namespace {
 
@@ -79,6 +81,9 @@ Result<Unit> Statement::bind_text(int index, std::string_view value, Text lifeti
 }
 
 Result<bool> Statement::step() {
+  // Many short statements never reach the progress handler, so work asked to
+  // stop is also looked at before each step.
+  if (support::interruption::stop_requested()) return support::err(interrupted_error());
   const int rc = sqlite3_step(statement_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;

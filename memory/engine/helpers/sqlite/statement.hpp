@@ -63,7 +63,9 @@ class Statement {
   template <typename... Values>
   Result<Unit> run_with(const Values&... values);
 
-  // True when a row is ready, false when the statement has finished.
+  // True when a row is ready, false when the statement has finished. While the
+  // current thread's work is asked to stop (support/interruption), fails with
+  // SQLite's "interrupted" without stepping.
   Result<bool> step();
   Result<Unit> reset();
   void clear_bindings();

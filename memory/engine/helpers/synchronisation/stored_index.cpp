@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "memory/engine/helpers/reporting/schema_metadata.hpp"
+#include "memory/engine/helpers/sqlite/relation_check.hpp"
 
 namespace vorlen::memory::engine::synchronisation {
 namespace {
@@ -21,8 +22,9 @@ bool names_regular_file(const std::filesystem::path& path) {
 
 // Every row of `sql` as a fact built from its text cells by `make`.
 template <typename Make>
-sqlite::Result<std::vector<SourceFact>> read_facts(sqlite::Connection& connection, std::string_view sql, int columns,
-                                                    Make make) {
+sqlite::Result<std::vector<SourceFact>> read_facts(sqlite::Connection& connection, std::string_view table,
+                                                    std::string_view sql, int columns, Make make) {
+  if (auto ours = sqlite::check_relation(connection, table); !ours) return support::err(std::move(ours).error());
   auto prepared = connection.prepare(sql);
   if (!prepared) return support::err(std::move(prepared).error());
   sqlite::Statement& statement = *prepared;
@@ -43,6 +45,7 @@ sqlite::Result<std::vector<SourceFact>> read_facts(sqlite::Connection& connectio
 }
 
 sqlite::Result<std::pair<std::int64_t, std::int64_t>> read_versions(sqlite::Connection& connection) {
+  if (auto ours = sqlite::check_relation(connection, "meta"); !ours) return support::err(std::move(ours).error());
   auto prepared = connection.prepare(kVersionQuery);
   if (!prepared) return support::err(std::move(prepared).error());
   auto stepped = prepared->step();
@@ -72,12 +75,14 @@ sqlite::Result<StoredIndex> read_stored(sqlite::Connection& connection) {
   return stored;
 }
 
-// Every documented relation still compiles: a dropped view, or one whose
-// table went away, fails here. The statements are never run.
+// Every documented relation is ours and still compiles: a dropped view, one
+// whose table went away, or one defined otherwise fails here. The statements
+// are never run, and a definition that is not ours is not even prepared.
 bool relations_prepare(sqlite::Connection& connection) {
   for (const MemorySchemaRelation& relation : schema_metadata::relations()) {
     std::string_view name = relation.name;
     if (name.starts_with(schema_metadata::kSchemaPrefix)) name.remove_prefix(schema_metadata::kSchemaPrefix.size());
+    if (!sqlite::check_relation(connection, name)) return false;
     if (!connection.prepare("SELECT * FROM " + std::string(name) + " LIMIT 0")) return false;
   }
   return true;
@@ -86,18 +91,19 @@ bool relations_prepare(sqlite::Connection& connection) {
 }  // namespace
 
 sqlite::Result<std::vector<SourceFact>> read_documents(sqlite::Connection& connection) {
-  return read_facts(connection, kStoredDocumentsQuery, 3, [](std::vector<std::string>& cells) {
+  return read_facts(connection, "documents", kStoredDocumentsQuery, 3, [](std::vector<std::string>& cells) {
     return SourceFact{cells[0], cells[0], std::move(cells[1]), std::move(cells[2])};
   });
 }
 
 sqlite::Result<std::vector<SourceFact>> read_skill_files(sqlite::Connection& connection) {
-  return read_facts(connection, kStoredSkillFilesQuery, 4, [](std::vector<std::string>& cells) {
+  return read_facts(connection, "skill_files", kStoredSkillFilesQuery, 4, [](std::vector<std::string>& cells) {
     return SourceFact{skill_file_key(cells[0], cells[1]), cells[0], std::move(cells[2]), std::move(cells[3])};
   });
 }
 
 sqlite::Result<std::int64_t> count(sqlite::Connection& connection, std::string_view table) {
+  if (auto ours = sqlite::check_relation(connection, table); !ours) return support::err(std::move(ours).error());
   auto prepared = connection.prepare("SELECT count(*) FROM " + std::string(table));
   if (!prepared) return support::err(std::move(prepared).error());
   auto stepped = prepared->step();

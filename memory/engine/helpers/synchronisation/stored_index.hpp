@@ -41,14 +41,17 @@ struct Inspection {
 
 // Reads the index at the path through a read-only connection that is closed
 // before returning. Never fails: whatever cannot be read makes the index stale.
+// A relation is read only when it is exactly as the memory schema creates it;
+// any other gives no stored facts, since reading it could run anything.
 Inspection inspect(const std::filesystem::path& database_path);
 
 // The rows of the stored documents and skill files queries as facts; a NULL
-// or non-text cell is a failure.
+// or non-text cell, or a table that is not as the memory schema creates it,
+// is a failure.
 sqlite::Result<std::vector<SourceFact>> read_documents(sqlite::Connection& connection);
 sqlite::Result<std::vector<SourceFact>> read_skill_files(sqlite::Connection& connection);
 
-// "SELECT count(*) FROM " and the table.
+// "SELECT count(*) FROM " and the table, once the table is found to be ours.
 sqlite::Result<std::int64_t> count(sqlite::Connection& connection, std::string_view table);
 
 }  // namespace vorlen::memory::engine::synchronisation
