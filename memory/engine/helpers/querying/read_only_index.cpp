@@ -1,0 +1,31 @@
+// Opening a published index read-only, and preparing the statements that read its stored relations.
+#include "memory/engine/helpers/querying/read_only_index.hpp"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+
+namespace vorlen::memory::engine::read_only_index {
+
+bool names_regular_file(const std::filesystem::path& path) {
+  const std::string& native = path.native();
+  if (native.empty() || native.find('\0') != std::string::npos) return false;
+  struct stat status {};
+  return ::stat(native.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+Result<sqlite::Connection> open(const std::filesystem::path& database_path, ContextPhrase open_context) {
+  if (!names_regular_file(database_path)) {
+    return support::err(MemoryIndexError(memory_index_error::MissingDatabase{database_path}));
+  }
+  auto opened = sqlite::Connection::open(database_path.native(), sqlite::kOpenReadOnly);
+  if (!opened) return support::err(sqlite_error(open_context, std::move(opened).error()));
+  return std::move(opened).value();
+}
+
+sqlite::Result<sqlite::Statement> prepare(sqlite::Connection& connection, std::string_view sql) {
+  return connection.prepare(sql);
+}
+
+}  // namespace vorlen::memory::engine::read_only_index
