@@ -97,6 +97,23 @@ def test_the_database_must_be_an_index_file(tmp_path):
     assert failure(garbage, "x") == "prepare memory graph documents: file is not a database"
 
 
+@pytest.mark.parametrize(
+    ("statement", "message"),
+    [
+        ("UPDATE links SET ordinal = 'first'", "decode memory graph link: column 1 (ordinal) holds Text, expected Integer"),
+        ("UPDATE documents SET identity = NULL WHERE identity = 'note:b'",
+         "decode memory graph document: column 0 (identity) holds Null, expected Text"),
+        ("DROP TABLE links", "prepare memory graph links: no such table: links"),
+    ],
+)
+def test_rows_that_cannot_be_read(tmp_path, statement, message):
+    database = build_index(tmp_path / "m.sqlite", [("task:a", "Alpha"), ("note:b", None)],
+                           [("task:a", 1, "resolved", "note:b", None)])
+    with sqlite3.connect(database) as connection:
+        connection.executescript(f"PRAGMA foreign_keys = OFF; {statement};")
+    assert failure(database, "task:a") == message
+
+
 def test_result_shape_and_the_extreme_limits(tmp_path):
     database = build_index(tmp_path / "m.sqlite", [("task:a", "Alpha"), ("note:b", None)],
                            [("task:a", 1, "resolved", "note:b", None)])

@@ -52,22 +52,27 @@ MemoryGraphResult literal_traversal(std::span<const DocumentRow> documents, std:
       return std::tie(a->document_identity, a->ordinal) < std::tie(b->document_identity, b->ordinal);
     });
     for (const LinkRow* link : candidates) {
-      const std::pair<std::string, std::int64_t> key{link->document_identity, link->ordinal};
+      const std::pair<std::string, std::int64_t> key{std::string(link->document_identity), link->ordinal};
       if (edge_keys.contains(key)) continue;
       if (edges.size() >= request.max_edges) {
         edges_truncated = true;
         continue;
       }
       edge_keys.insert(key);
-      edges.push_back(MemoryGraphEdge{link->document_identity, static_cast<std::uint64_t>(link->ordinal),
-                                      link->relationship, link->target, link->resolution_status,
-                                      link->resolved_document_identity, false});
+      MemoryGraphEdge edge;
+      edge.document_identity = link->document_identity;
+      edge.ordinal = static_cast<std::uint64_t>(link->ordinal);
+      edge.relationship = link->relationship;
+      edge.target = link->target;
+      edge.resolution_status = link->resolution_status;
+      if (link->resolved_document_identity) edge.resolved_document_identity = std::string(*link->resolved_document_identity);
+      edges.push_back(std::move(edge));
       if (link->resolution_status != "resolved") continue;
       std::optional<std::string> neighbour;
       if (link->document_identity == identity && direction != MemoryGraphDirection::Inbound) {
-        neighbour = link->resolved_document_identity;
+        if (link->resolved_document_identity) neighbour = std::string(*link->resolved_document_identity);
       } else if (link->resolved_document_identity == identity && direction != MemoryGraphDirection::Outbound) {
-        neighbour = link->document_identity;
+        neighbour = std::string(link->document_identity);
       }
       if (!neighbour || visited.contains(*neighbour)) continue;
       if (nodes.size() >= request.max_nodes) {

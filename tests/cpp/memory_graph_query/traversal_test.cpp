@@ -29,17 +29,18 @@ TEST(GraphTraversal, IndexedWalkMatchesTheLiteralWalk) {
                                       ".ai/" + std::to_string(n), std::to_string(n), "slug", std::nullopt});
     }
     std::vector<LinkRow> links;
+    graph_loading::TextArena texts;
     for (int n = 0; n < document_count; ++n) {
       const int count = static_cast<int>(random() % 7);
       for (int ordinal = 1; ordinal <= count; ++ordinal) {
         LinkRow link;
-        link.document_identity = identity(n);
+        link.document_identity = texts.store(identity(n));
         link.ordinal = ordinal;
         link.target = "t";
         link.resolution_status = statuses[random() % std::size(statuses)];
         // Targets beyond the documents stand for identities the index does not hold.
         if (link.resolution_status == "resolved" || random() % 4 == 0) {
-          link.resolved_document_identity = identity(static_cast<int>(random() % (document_count + 2)));
+          link.resolved_document_identity = texts.store(identity(static_cast<int>(random() % (document_count + 2))));
         }
         link.relationship = relationships[random() % std::size(relationships)];
         links.push_back(link);
@@ -67,6 +68,20 @@ TEST(GraphTraversal, IndexedWalkMatchesTheLiteralWalk) {
     const MemoryGraphResult found = graphs::traverse(documents, links, roots, request);
     ASSERT_EQ(found, expected) << "round " << round;
   }
+}
+
+TEST(GraphTraversal, ArenaTextsOutliveGrowthAndMoves) {
+  graph_loading::TextArena texts;
+  std::vector<std::string> originals;
+  std::vector<std::string_view> stored;
+  for (int n = 0; n < 3000; ++n) {
+    // Short texts, empty ones and texts longer than a block, mixed.
+    originals.push_back(n % 500 == 7 ? std::string(70000 + n, 'x') : std::string(n % 40, static_cast<char>('a' + n % 26)));
+    stored.push_back(texts.store(originals.back()));
+  }
+  graph_loading::TextArena moved = std::move(texts);
+  moved.store("after the move");
+  for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_EQ(stored[i], originals[i]) << i;
 }
 
 TEST(GraphTraversal, QuotedSelector) {

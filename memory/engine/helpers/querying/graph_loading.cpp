@@ -16,10 +16,11 @@ struct Contexts {
   ContextPhrase decode;
 };
 
-// Every row of `sql` made by `decode`; the rows read so far go when one fails.
-template <typename Row, typename Decode>
+// Every row of `sql` made by `decode` and handed to `keep`, which may drop
+// it; the rows read so far go when one fails.
+template <typename Row, typename Decode, typename Keep>
 Result<std::vector<Row>> load(sqlite::Connection& connection, std::string_view sql, const Contexts& contexts,
-                              Decode decode) {
+                              Decode decode, Keep keep) {
   auto prepared = read_only_index::prepare(connection, sql);
   if (!prepared) return support::err(sqlite_error(contexts.prepare, std::move(prepared).error()));
   sqlite::Statement& statement = *prepared;
@@ -35,7 +36,7 @@ Result<std::vector<Row>> load(sqlite::Connection& connection, std::string_view s
     if (!*stepped) break;
     auto row = decode(statement);
     if (!row) return support::err(sqlite_error(contexts.decode, std::move(row).error()));
-    rows.push_back(std::move(row).value());
+    keep(rows, std::move(row).value());
   }
   return rows;
 }
@@ -63,18 +64,56 @@ sqlite::Result<DocumentRow> decode_document(const sqlite::Statement& statement) 
   return row;
 }
 
+// A text cell read straight from SQLite, the checked reader giving the error
+// when it holds anything else; `null_allowed` reads NULL as absent.
+bool text_cell(const sqlite::Statement& statement, int column, bool null_allowed,
+               std::optional<std::string_view>& out, std::optional<sqlite::SqliteError>& failure) {
+  sqlite3_stmt* handle = statement.handle();
+  const int type = sqlite3_column_type(handle, column);
+  if (type == SQLITE_TEXT) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, column));
+    out = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(handle, column)));
+    return true;
+  }
+  if (type == SQLITE_NULL && null_allowed) {
+    out.reset();
+    return true;
+  }
+  auto checked = statement.read_text_view(column);
+  failure = checked ? sqlite::SqliteError{SQLITE_MISMATCH, "unreadable text cell"} : std::move(checked).error();
+  return false;
+}
+
+bool text_cell(const sqlite::Statement& statement, int column, std::string_view& out,
+               std::optional<sqlite::SqliteError>& failure) {
+  std::optional<std::string_view> text;
+  if (!text_cell(statement, column, false, text, failure)) return false;
+  out = *text;
+  return true;
+}
+
+// The row's texts still point into SQLite's buffers; `keep` moves them into the arena.
 sqlite::Result<LinkRow> decode_link(const sqlite::Statement& statement) {
   LinkRow row;
   std::optional<sqlite::SqliteError> failure;
-  if (!read_into(statement.read_text(0), row.document_identity, failure) ||
-      !read_into(statement.read_int64(1), row.ordinal, failure) ||
-      !read_into(statement.read_text(2), row.target, failure) ||
-      !read_into(statement.read_text(3), row.resolution_status, failure) ||
-      !read_into(statement.read_optional_text(4), row.resolved_document_identity, failure) ||
-      !read_into(statement.read_text(5), row.relationship, failure)) {
+  if (!text_cell(statement, 0, row.document_identity, failure) ||
+      !read_into(statement.read_int64(1), row.ordinal, failure) || !text_cell(statement, 2, row.target, failure) ||
+      !text_cell(statement, 3, row.resolution_status, failure) ||
+      !text_cell(statement, 4, true, row.resolved_document_identity, failure) ||
+      !text_cell(statement, 5, row.relationship, failure)) {
     return support::err(std::move(*failure));
   }
   return row;
+}
+
+// Relationship and status texts come from a handful of values; they are
+// stored once each.
+std::string_view keep_common(TextArena& texts, std::vector<std::string_view>& seen, std::string_view text) {
+  for (const std::string_view known : seen) {
+    if (known == text) return known;
+  }
+  seen.push_back(texts.store(text));
+  return seen.back();
 }
 
 }  // namespace
@@ -103,25 +142,50 @@ Result<std::vector<DocumentRow>> load_documents(sqlite::Connection& connection) 
   return load<DocumentRow>(connection, kDocumentsQuery,
                            Contexts{context::prepare_memory_graph_documents, context::query_memory_graph_documents,
                                     context::decode_memory_graph_document},
-                           decode_document);
+                           decode_document, [](std::vector<DocumentRow>& rows, DocumentRow row) {
+                             rows.push_back(std::move(row));
+                           });
 }
 
-Result<std::vector<LinkRow>> load_links(sqlite::Connection& connection,
-                                        std::span<const MemoryGraphRelationship> relationships) {
-  auto links = load<LinkRow>(connection, kLinksQuery,
-                             Contexts{context::prepare_memory_graph_links, context::query_memory_graph_links,
-                                      context::decode_memory_graph_link},
-                             decode_link);
-  if (!links || relationships.empty()) return links;
-  std::vector<LinkRow>& rows = *links;
+Result<LinkRows> load_links(sqlite::Connection& connection, std::span<const MemoryGraphRelationship> relationships) {
+  LinkRows links;
+  std::vector<std::string_view> common;
   const auto requested = [&](const LinkRow& link) {
-    return std::any_of(relationships.begin(), relationships.end(), [&](MemoryGraphRelationship relationship) {
-      return relationship_text(relationship) == link.relationship;
-    });
+    return relationships.empty() ||
+           std::any_of(relationships.begin(), relationships.end(), [&](MemoryGraphRelationship relationship) {
+             return relationship_text(relationship) == link.relationship;
+           });
   };
-  rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const LinkRow& link) { return !requested(link); }),
-             rows.end());
+  auto rows = load<LinkRow>(
+      connection, kLinksQuery,
+      Contexts{context::prepare_memory_graph_links, context::query_memory_graph_links, context::decode_memory_graph_link},
+      decode_link, [&](std::vector<LinkRow>& kept, LinkRow row) {
+        if (!requested(row)) return;
+        row.document_identity = links.texts.store(row.document_identity);
+        row.target = links.texts.store(row.target);
+        row.resolution_status = keep_common(links.texts, common, row.resolution_status);
+        if (row.resolved_document_identity) row.resolved_document_identity = links.texts.store(*row.resolved_document_identity);
+        row.relationship = keep_common(links.texts, common, row.relationship);
+        kept.push_back(row);
+      });
+  if (!rows) return support::err(std::move(rows).error());
+  links.rows = std::move(rows).value();
   return links;
+}
+
+std::string_view TextArena::store(std::string_view text) {
+  if (text.size() > left_) {
+    // A text longer than a block gets a block of its own.
+    const std::size_t size = std::max(kBlockBytes, text.size());
+    blocks_.push_back(std::make_unique<char[]>(size));
+    next_ = blocks_.back().get();
+    left_ = size;
+  }
+  char* at = next_;
+  std::copy(text.begin(), text.end(), at);
+  next_ += text.size();
+  left_ -= text.size();
+  return std::string_view(at, text.size());
 }
 
 }  // namespace vorlen::memory::engine::graph_loading

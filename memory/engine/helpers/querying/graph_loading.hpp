@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,16 +35,36 @@ struct DocumentRow {
   friend bool operator==(const DocumentRow&, const DocumentRow&) = default;
 };
 
+// Texts of the link rows, kept in large blocks: an index holds many links,
+// each with several short texts. Views stay valid while the arena lives,
+// also when it is moved.
+class TextArena {
+ public:
+  std::string_view store(std::string_view text);
+
+ private:
+  static constexpr std::size_t kBlockBytes = 1 << 16;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;  // the free part of the last block
+  std::size_t left_ = 0;
+};
+
+// The texts are views into the arena of the rows that hold the link.
 struct LinkRow {
-  std::string document_identity;
+  std::string_view document_identity;
   std::int64_t ordinal = 0;
-  std::string target;
-  std::string resolution_status;
-  std::optional<std::string> resolved_document_identity;
+  std::string_view target;
+  std::string_view resolution_status;
+  std::optional<std::string_view> resolved_document_identity;
   // The relationship kind, or "link" where none is stored.
-  std::string relationship;
+  std::string_view relationship;
 
   friend bool operator==(const LinkRow&, const LinkRow&) = default;
+};
+
+struct LinkRows {
+  TextArena texts;
+  std::vector<LinkRow> rows;
 };
 
 template <typename T>
@@ -57,7 +78,6 @@ Result<std::vector<DocumentRow>> load_documents(sqlite::Connection& connection);
 
 // Every link in (document_identity, ordinal) order, reduced to the requested
 // relationships; none requested keeps every link.
-Result<std::vector<LinkRow>> load_links(sqlite::Connection& connection,
-                                        std::span<const MemoryGraphRelationship> relationships);
+Result<LinkRows> load_links(sqlite::Connection& connection, std::span<const MemoryGraphRelationship> relationships);
 
 }  // namespace vorlen::memory::engine::graph_loading

@@ -65,12 +65,13 @@ bool key_less(const LinkRow& a, const LinkRow& b) {
 
 // The links leaving and reaching each document, as positions in the link
 // list, so that expanding a node costs its own links rather than all of them.
+// The list is in key order, so a document's own links are one run of it.
 class LinkIndex {
  public:
-  explicit LinkIndex(std::span<const LinkRow> links) {
+  LinkIndex(std::span<const LinkRow> links, MemoryGraphDirection direction) : links_(links) {
+    if (direction == MemoryGraphDirection::Outbound) return;
     for (std::size_t i = 0; i < links.size(); ++i) {
       const LinkRow& link = links[i];
-      outbound_[link.document_identity].push_back(i);
       if (link.resolution_status == kResolved && link.resolved_document_identity) {
         inbound_[*link.resolved_document_identity].push_back(i);
       }
@@ -79,26 +80,27 @@ class LinkIndex {
 
   // In (document_identity, ordinal) order, each link once.
   std::vector<std::size_t> candidates(std::string_view identity, MemoryGraphDirection direction) const {
-    const std::vector<std::size_t>& out = direction != MemoryGraphDirection::Inbound ? find(outbound_, identity) : none_;
-    const std::vector<std::size_t>& in = direction != MemoryGraphDirection::Outbound ? find(inbound_, identity) : none_;
+    std::vector<std::size_t> out;
+    if (direction != MemoryGraphDirection::Inbound) {
+      const auto first = std::lower_bound(links_.begin(), links_.end(), identity,
+                                          [](const LinkRow& link, std::string_view id) { return link.document_identity < id; });
+      for (auto at = first; at != links_.end() && at->document_identity == identity; ++at) {
+        out.push_back(static_cast<std::size_t>(at - links_.begin()));
+      }
+    }
+    if (direction == MemoryGraphDirection::Outbound) return out;
+    const auto found = inbound_.find(identity);
+    if (found == inbound_.end()) return out;
     std::vector<std::size_t> merged;
-    merged.reserve(out.size() + in.size());
-    // The list is in key order, so positions are too; a self-link sits in both lists.
-    std::set_union(out.begin(), out.end(), in.begin(), in.end(), std::back_inserter(merged));
+    merged.reserve(out.size() + found->second.size());
+    // Positions follow the key order; a self-link sits in both lists.
+    std::set_union(out.begin(), out.end(), found->second.begin(), found->second.end(), std::back_inserter(merged));
     return merged;
   }
 
  private:
-  using Map = std::unordered_map<std::string_view, std::vector<std::size_t>>;
-
-  const std::vector<std::size_t>& find(const Map& map, std::string_view identity) const {
-    const auto found = map.find(identity);
-    return found == map.end() ? none_ : found->second;
-  }
-
-  Map outbound_;
-  Map inbound_;
-  std::vector<std::size_t> none_;
+  std::span<const LinkRow> links_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> inbound_;
 };
 
 struct EdgeKeyHash {
@@ -120,9 +122,14 @@ struct TraversalState {
 };
 
 MemoryGraphEdge graph_edge(const LinkRow& link) {
-  return MemoryGraphEdge{link.document_identity, static_cast<std::uint64_t>(link.ordinal), link.relationship,
-                         link.target,            link.resolution_status,                  link.resolved_document_identity,
-                         false};
+  MemoryGraphEdge edge;
+  edge.document_identity = link.document_identity;
+  edge.ordinal = static_cast<std::uint64_t>(link.ordinal);
+  edge.relationship = link.relationship;
+  edge.target = link.target;
+  edge.resolution_status = link.resolution_status;
+  if (link.resolved_document_identity) edge.resolved_document_identity = std::string(*link.resolved_document_identity);
+  return edge;
 }
 
 // Follows one candidate link of the node (identity, depth).
@@ -343,7 +350,7 @@ MemoryGraphResult traverse(std::span<const DocumentRow> documents, std::span<con
     state.queue.emplace_back(row.identity, 0);
   }
 
-  const LinkIndex index(links);
+  const LinkIndex index(links, request.direction);
   while (!state.queue.empty()) {
     const auto [identity, depth] = state.queue.front();
     state.queue.pop_front();
@@ -380,15 +387,18 @@ Result<MemoryGraphResult> run(const std::filesystem::path& database_path, const 
   if (!connection) return support::err(std::move(connection).error());
   auto documents = graph_loading::load_documents(*connection);
   if (!documents) return support::err(std::move(documents).error());
-  auto links = graph_loading::load_links(*connection, request.relationships);
-  if (!links) return support::err(std::move(links).error());
+  auto loaded = graph_loading::load_links(*connection, request.relationships);
+  if (!loaded) return support::err(std::move(loaded).error());
   (void)connection->close();
+  std::vector<LinkRow>* links = &loaded->rows;
 
-  // Both statements order by their keys already; sorting again keeps the
-  // walk's order independent of how the index collates.
-  std::stable_sort(documents->begin(), documents->end(),
-                   [](const DocumentRow& a, const DocumentRow& b) { return a.identity < b.identity; });
-  std::stable_sort(links->begin(), links->end(), key_less);
+  // Both statements order by their keys; should the stored collation
+  // disagree with bytewise order, the rows are put in that order here.
+  const auto identity_less = [](const DocumentRow& a, const DocumentRow& b) { return a.identity < b.identity; };
+  if (!std::is_sorted(documents->begin(), documents->end(), identity_less)) {
+    std::stable_sort(documents->begin(), documents->end(), identity_less);
+  }
+  if (!std::is_sorted(links->begin(), links->end(), key_less)) std::stable_sort(links->begin(), links->end(), key_less);
   auto roots = resolve_roots(*documents, request);
   if (!roots) return support::err(std::move(roots).error());
   return traverse(*documents, *links, std::move(roots).value(), request);

@@ -19,7 +19,9 @@ Result<sqlite::Connection> open(const std::filesystem::path& database_path, Cont
   if (!names_regular_file(database_path)) {
     return support::err(MemoryIndexError(memory_index_error::MissingDatabase{database_path}));
   }
-  auto opened = sqlite::Connection::open(database_path.native(), sqlite::kOpenReadOnly);
+  // The connection never leaves this call's thread, so SQLite need not lock
+  // it around every step and column read.
+  auto opened = sqlite::Connection::open(database_path.native(), sqlite::kOpenReadOnly | SQLITE_OPEN_NOMUTEX);
   if (!opened) return support::err(sqlite_error(open_context, std::move(opened).error()));
   return std::move(opened).value();
 }

@@ -17,7 +17,7 @@ using Result = support::Result<T, MemoryIndexError>;
 bool names_regular_file(const std::filesystem::path& path);
 
 // MissingDatabase unless the path names a regular file (nothing is opened
-// then); else the file opened with the read-only flag alone, failing as
+// then); else the file opened read-only (no create, no URI names), failing as
 // Sqlite with `open_context`.
 Result<sqlite::Connection> open(const std::filesystem::path& database_path, ContextPhrase open_context);
 
