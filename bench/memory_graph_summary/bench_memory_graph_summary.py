@@ -31,7 +31,7 @@ LIFECYCLES = ["not-started", "in-progress", "completed", "cancelled", "supersede
 
 REACHABLE = """
 WITH RECURSIVE reach(identity, depth) AS (
-    SELECT ?1, 0
+    SELECT ?, 0
     UNION
     SELECT l.resolved_document_identity, r.depth + 1
     FROM reach AS r JOIN links AS l ON l.document_identity = r.identity
