@@ -45,6 +45,13 @@ bool is_alphanumeric(char32_t code_point);
 // A numeric general category (Nd, Nl, No).
 bool is_numeric(char32_t code_point);
 
+// Neither a control, format, surrogate, private-use or unassigned character
+// (Cc, Cf, Cs, Co, Cn), nor a line or paragraph separator, nor a space
+// separator other than U+0020.
+bool is_printable(char32_t code_point);
+// The Grapheme_Extend property (combining marks, U+200C and the like).
+bool is_grapheme_extend(char32_t code_point);
+
 // Without leading and trailing White_Space characters; ill-formed bytes count
 // as ordinary characters.
 std::string_view trim(std::string_view text);

@@ -1,4 +1,4 @@
-"""Argument extraction of the memory functions whose engines come later, and graph request decoding."""
+"""Argument extraction of the memory functions of one path, archival and graph requests, and graph request decoding."""
 
 import pathlib
 
@@ -15,20 +15,29 @@ def request(**changes):
 
 
 @pytest.mark.parametrize("function", [native.memory_dependency_probe, native.memory_summary, native.memory_overview])
-def test_path_functions(function):
+def test_path_functions(tmp_path, function):
     parameter = function.__text_signature__.strip("()")
-    for path in ["repo", pathlib.Path("repo")]:
-        with pytest.raises(NotImplementedError, match=function.__name__):
-            function(path)
+    missing = tmp_path / "missing"
+    outcomes = []
+    for path in [str(missing), missing]:
+        try:
+            outcomes.append(("result", function(path)))
+        except RuntimeError as error:
+            outcomes.append(("error", error.args))
+    # A str and a path object are the same argument.
+    assert outcomes[0] == outcomes[1]
+    assert not missing.exists()
     for bad in [b"repo", 1, None]:
         with pytest.raises(TypeError) as caught:
             function(bad)
         assert str(caught.value).startswith(f"argument '{parameter}': ")
 
 
-def test_archive_arguments():
-    with pytest.raises(NotImplementedError):
-        native.memory_archive("r", "d", ["a.md", pathlib.Path("b.md")], 30, False)
+def test_archive_arguments(tmp_path):
+    # Both kinds of path reach the engine, which finds neither document.
+    with pytest.raises(RuntimeError) as caught:
+        native.memory_archive(tmp_path, tmp_path / "d", ["a.md", pathlib.Path("b.md")], 30, False)
+    assert caught.value.args == ("memory archive failed: explicit path is not one canonical document or skill bundle: a.md",)
     cases = [
         (("r", "d", "a.md", 30, False), TypeError, "requested_paths"),
         (("r", "d", [b"a.md"], 30, False), TypeError, "requested_paths"),
@@ -43,13 +52,14 @@ def test_archive_arguments():
             native.memory_archive(*arguments)
         if parameter:
             assert str(caught.value).startswith(f"argument '{parameter}': ")
-    with pytest.raises(NotImplementedError):
-        native.memory_archive("r", "d", (), 2**64 - 1, True)
+    # The largest day count is accepted; with no documents nothing is planned.
+    assert native.memory_archive(tmp_path, tmp_path / "d", (), 2**64 - 1, True) == ((), None)
 
 
-def test_graph_request_decoding():
-    with pytest.raises(NotImplementedError):
-        native.memory_graph("db", request(relationships=[], direction="both"))
+def test_graph_request_decoding(tmp_path):
+    with pytest.raises(RuntimeError) as caught:
+        native.memory_graph(tmp_path / "db", request(relationships=[], direction="both"))
+    assert caught.value.args == (f"memory index database does not exist: {tmp_path / 'db'}",)
     with pytest.raises(RuntimeError) as caught:
         native.memory_graph("db", request(direction="Outbound"))
     assert caught.value.args == ("memory graph query failed: unsupported direction: Outbound",)

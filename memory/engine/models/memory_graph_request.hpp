@@ -1,7 +1,9 @@
-// The directions and relationship selections of a graph request.
+// A graph request: the selector, the direction and relationship selection, and the limits.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vorlen::memory::engine {
 
@@ -16,6 +18,18 @@ enum class MemoryGraphRelationship : std::uint8_t {
   DiscoveredFrom = 4,
   Implements = 5,
   Documents = 6,
+};
+
+struct MemoryGraphRequest {
+  // Matched exactly as given; only the blank test trims it.
+  std::string selector;
+  MemoryGraphDirection direction = MemoryGraphDirection::Outbound;
+  // Empty selects every relationship.
+  std::vector<MemoryGraphRelationship> relationships;
+  std::uint64_t depth = 0;
+  std::uint64_t max_nodes = 0;
+  std::uint64_t max_edges = 0;
+  bool include_archived = false;
 };
 
 }  // namespace vorlen::memory::engine

@@ -13,14 +13,19 @@
 #include "bindings/converters.hpp"
 #include "bindings/guards.hpp"
 #include "bindings/values.hpp"
+#include "memory/engine/main/archive_memory.hpp"
 #include "memory/engine/main/check_memory.hpp"
 #include "memory/engine/models/memory_graph_request.hpp"
+#include "memory/engine/main/memory_overview.hpp"
 #include "memory/engine/main/memory_relation_schema.hpp"
+#include "memory/engine/main/probe_dependencies.hpp"
+#include "memory/engine/main/query_memory_graph.hpp"
 #include "memory/engine/main/query_memory_index.hpp"
 #include "memory/engine/main/rebuild_memory_index.hpp"
 #include "memory/engine/main/sync_memory_index.hpp"
 #include "memory/engine/main/memory_schema.hpp"
 #include "memory/engine/main/memory_schema_sql.hpp"
+#include "memory/engine/main/summarize_memory.hpp"
 #include "native/extension/helpers/memory_conversion.hpp"
 #include "native/extension/helpers/signal_polling.hpp"
 #include "native/extension/helpers/signatures.hpp"
@@ -50,21 +55,19 @@ PyObject* tree_and_database(PyObject* module, const bindings::Signature& signatu
   });
 }
 
-// Raises NotImplementedError naming a function whose engine is not part of this build.
-PyObject* engine_not_built(const bindings::Signature& signature) {
-  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", signature.function);
-  return nullptr;
-}
-
-// A function of one path parameter whose engine is not built yet.
-PyObject* path_function_pending(PyObject* module, const bindings::Signature& signature, PyObject* const* args,
-                                Py_ssize_t nargsf, PyObject* kwnames) {
+// A function of one path parameter: the engine runs without the interpreter
+// lock, `finish` turns its outcome into the result or the raised error.
+template <typename Engine, typename Finish>
+PyObject* path_function(PyObject* module, const bindings::Signature& signature, PyObject* const* args,
+                        Py_ssize_t nargsf, PyObject* kwnames, Engine engine, Finish finish) {
   return bindings::guarded(module, [&]() -> PyObject* {
     PyObject* values[1];
     if (!bindings::extract_arguments(signature, args, nargsf, kwnames, values)) return nullptr;
     std::string path;
     if (!bindings::to_path(values[0], signature.parameters[0], path)) return nullptr;
-    return engine_not_built(signature);
+    auto outcome = without_gil_polling_signals([&] { return engine(std::filesystem::path(std::move(path))); });
+    if (!outcome) return nullptr;
+    return finish(*outcome);
   });
 }
 
@@ -158,15 +161,31 @@ PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargs
 namespace vorlen::native::extension {
 
 PyObject* memory_dependency_probe(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-  return path_function_pending(module, memory_dependency_probe_signature, args, nargsf, kwnames);
+  return path_function(module, memory_dependency_probe_signature, args, nargsf, kwnames,
+                       memory::engine::probe_dependencies,
+                       [](const support::Result<std::string, std::string>& outcome) -> PyObject* {
+                         if (outcome) return bindings::to_text(*outcome).release();
+                         const std::string& text = outcome.error();
+                         // Git's and SQLite's messages may quote any bytes.
+                         bindings::Ref message = bindings::Ref::steal(
+                             PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+                         if (message) PyErr_SetObject(PyExc_RuntimeError, message.get());
+                         return nullptr;
+                       });
 }
 
 PyObject* memory_summary(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-  return path_function_pending(module, memory_summary_signature, args, nargsf, kwnames);
+  return path_function(module, memory_summary_signature, args, nargsf, kwnames, memory::engine::summarize_memory,
+                       [](const memory::engine::MemorySummary& summary) { return memory_summary_object(summary).release(); });
 }
 
 PyObject* memory_overview(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-  return path_function_pending(module, memory_overview_signature, args, nargsf, kwnames);
+  return path_function(module, memory_overview_signature, args, nargsf, kwnames, memory::engine::memory_overview,
+                       [](const support::Result<memory::engine::MemoryOverview, memory::engine::MemoryIndexError>& outcome)
+                           -> PyObject* {
+                         if (!outcome) return memory_index_error(outcome.error());
+                         return memory_overview_object(*outcome).release();
+                       });
 }
 
 PyObject* memory_archive(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
@@ -183,7 +202,15 @@ PyObject* memory_archive(PyObject* module, PyObject* const* args, Py_ssize_t nar
     bool confirmed = false;
     if (!bindings::to_u64(values[3], "archive_after_days", archive_after_days)) return nullptr;
     if (!bindings::to_bool(values[4], "confirmed", confirmed)) return nullptr;
-    return engine_not_built(memory_archive_signature);
+    auto result = without_gil_polling_signals([&] {
+      const std::vector<std::filesystem::path> paths(requested_paths.begin(), requested_paths.end());
+      return memory::engine::archive_memory(std::filesystem::path(std::move(repository_root)),
+                                            std::filesystem::path(std::move(database_path)), paths,
+                                            archive_after_days, confirmed);
+    });
+    if (!result) return nullptr;
+    if (!*result) return memory_index_error(result->error());
+    return memory_archive_result_object(**result).release();
   });
 }
 
@@ -217,15 +244,30 @@ PyObject* memory_graph(PyObject* module, PyObject* const* args, Py_ssize_t nargs
         !bindings::to_bool(PyTuple_GetItem(request, 6), "request", include_archived)) {
       return nullptr;
     }
-    if (!graph_direction(direction)) {
+    const auto decoded_direction = graph_direction(direction);
+    if (!decoded_direction) {
       return memory_index_error(memory::engine::MemoryIndexError(
           memory::engine::memory_index_error::GraphQuery{"unsupported direction: " + std::string(direction)}));
     }
+    memory::engine::MemoryGraphRequest decoded;
+    decoded.selector = std::string(selector);
+    decoded.direction = *decoded_direction;
+    decoded.relationships.reserve(relationships.size());
     for (const std::string& name : relationships) {
       auto relationship = graph_relationship(name);
       if (!relationship) return memory_index_error(relationship.error());
+      decoded.relationships.push_back(*relationship);
     }
-    return engine_not_built(memory_graph_signature);
+    decoded.depth = depth;
+    decoded.max_nodes = max_nodes;
+    decoded.max_edges = max_edges;
+    decoded.include_archived = include_archived;
+    auto result = without_gil_polling_signals([&] {
+      return memory::engine::query_memory_graph(std::filesystem::path(std::move(database_path)), decoded);
+    });
+    if (!result) return nullptr;
+    if (!*result) return memory_index_error(result->error());
+    return memory_graph_result_object(**result).release();
   });
 }
 

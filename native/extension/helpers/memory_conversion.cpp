@@ -24,6 +24,7 @@ namespace query_value = memory::engine::query_value;
 namespace {
 
 Ref optional_int(const std::optional<std::uint64_t>& value) { return value ? to_int(*value) : bindings::none(); }
+Ref optional_text(const std::optional<std::string>& value) { return value ? to_text(*value) : bindings::none(); }
 
 // A cell that is no list or map.
 Ref scalar_object(const engine::MemoryQueryValue& value, PyObject* int_callable) {
@@ -115,6 +116,54 @@ Ref index_summary_object(const engine::IndexSummary& s) {
   return tuple_of({to_int(s.documents), to_int(s.sections), to_int(s.list_items), to_int(s.links), to_int(s.tags),
                    to_int(s.skill_files), to_int(s.discovery_diagnostics), to_int(s.corpus_diagnostics),
                    to_int(s.graph_diagnostics)});
+}
+
+Ref memory_graph_node_object(const engine::MemoryGraphNode& n) {
+  return tuple_of({to_text(n.identity), to_text(n.artifact_kind), to_text(n.archive_state),
+                   to_text(n.repository_relative_path), to_text(n.basename), to_text(n.slug), optional_text(n.title),
+                   to_int(n.depth), to_flag(n.is_root)});
+}
+
+Ref memory_graph_edge_object(const engine::MemoryGraphEdge& e) {
+  return tuple_of({to_text(e.document_identity), to_int(e.ordinal), to_text(e.relationship), to_text(e.target),
+                   to_text(e.resolution_status), optional_text(e.resolved_document_identity), to_flag(e.closes_cycle)});
+}
+
+Ref memory_graph_result_object(const engine::MemoryGraphResult& result) {
+  Ref roots = tuple_map(result.roots, [](const std::string& identity) { return to_text(identity); });
+  if (!roots) return {};
+  Ref nodes = tuple_map(result.nodes, memory_graph_node_object);
+  if (!nodes) return {};
+  Ref edges = tuple_map(result.edges, memory_graph_edge_object);
+  if (!edges) return {};
+  return tuple_of({to_text(result.match_mode), roots, nodes, edges, to_flag(result.nodes_truncated),
+                   to_flag(result.edges_truncated)});
+}
+
+Ref memory_archive_result_object(const engine::MemoryArchiveResult& result) {
+  Ref moves = tuple_map(result.moves, [](const engine::MemoryArchiveMove& move) {
+    return tuple_of({to_text(move.source), to_text(move.destination)});
+  });
+  if (!moves) return {};
+  Ref sync = result.sync ? sync_summary_object(*result.sync) : bindings::none();
+  if (!sync) return {};
+  return tuple_of({moves, sync});
+}
+
+Ref memory_summary_object(const engine::MemorySummary& s) {
+  return tuple_of({to_int(s.documents), to_int(s.sections), to_int(s.list_items), to_int(s.links), to_int(s.tags),
+                   to_int(s.skill_files), to_int(s.discovery_diagnostics), to_int(s.corpus_diagnostics),
+                   to_int(s.graph_diagnostics)});
+}
+
+Ref memory_overview_object(const engine::MemoryOverview& o) {
+  using bindings::to_signed_int;
+  return tuple_of({to_signed_int(o.active_not_started_tasks), to_signed_int(o.active_in_progress_tasks),
+                   to_signed_int(o.active_completed_tasks), to_signed_int(o.active_cancelled_tasks),
+                   to_signed_int(o.active_superseded_tasks), to_signed_int(o.active_notes),
+                   to_signed_int(o.active_decisions), to_signed_int(o.active_skills), to_signed_int(o.archived_tasks),
+                   to_signed_int(o.archived_non_tasks), to_signed_int(o.total_documents),
+                   to_signed_int(o.total_sections)});
 }
 
 Ref memory_diagnostic_object(const engine::MemoryDiagnostic& d) {

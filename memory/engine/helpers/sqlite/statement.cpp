@@ -177,6 +177,17 @@ Result<std::string> Statement::read_text(int column) const {
   return std::string(column_text(column));
 }
 
+Result<std::string_view> Statement::read_text_view(int column) const {
+  if (auto ok = expect(column, ColumnType::Text, false); !ok) return support::err(std::move(ok).error());
+  return column_text(column);
+}
+
+Result<std::optional<std::string_view>> Statement::read_optional_text_view(int column) const {
+  if (auto ok = expect(column, ColumnType::Text, true); !ok) return support::err(std::move(ok).error());
+  if (column_type(column) == ColumnType::Null) return std::optional<std::string_view>();
+  return std::optional<std::string_view>(column_text(column));
+}
+
 Result<std::optional<std::string>> Statement::read_optional_text(int column) const {
   if (auto ok = expect(column, ColumnType::Text, true); !ok) return support::err(std::move(ok).error());
   if (column_type(column) == ColumnType::Null) return std::optional<std::string>();

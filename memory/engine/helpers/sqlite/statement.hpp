@@ -91,6 +91,9 @@ class Statement {
   Result<bool> read_bool(int column) const;
   Result<std::string> read_text(int column) const;
   Result<std::optional<std::string>> read_optional_text(int column) const;
+  // The same without a copy, valid as long as column_text's result.
+  Result<std::string_view> read_text_view(int column) const;
+  Result<std::optional<std::string_view>> read_optional_text_view(int column) const;
 
   sqlite3_stmt* handle() const { return statement_; }
 
