@@ -98,6 +98,10 @@ class Statement {
   sqlite3_stmt* handle() const { return statement_; }
 
  private:
+  // Checks that the text has exactly as many parameters, then binds them in order.
+  template <typename... Values>
+  Result<Unit> bind_each(Text lifetime, const Values&... values);
+
   friend class Connection;
   explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
 
@@ -137,6 +141,19 @@ Result<Unit> Statement::bind(int index, const T& value, Text lifetime) {
 
 template <typename... Values>
 Result<Unit> Statement::bind_all(const Values&... values) {
+  return bind_each(Text::Copied, values...);
+}
+
+template <typename... Values>
+Result<Unit> Statement::run_with(const Values&... values) {
+  Result<Unit> outcome = bind_each(Text::Borrowed, values...);
+  if (outcome.ok()) outcome = run();
+  clear_bindings();
+  return outcome;
+}
+
+template <typename... Values>
+Result<Unit> Statement::bind_each(Text lifetime, const Values&... values) {
   const int needed = parameter_count();
   if (needed != static_cast<int>(sizeof...(Values))) {
     return support::err(SqliteError{SQLITE_ERROR, wrong_parameter_count_message(sizeof...(Values),
@@ -145,22 +162,7 @@ Result<Unit> Statement::bind_all(const Values&... values) {
   Result<Unit> outcome = Unit{};
   int index = 0;
   // Stops at the first failure: the fold's && short-circuits.
-  (void)((++index, outcome = bind(index, values), outcome.ok()) && ...);
-  return outcome;
-}
-
-template <typename... Values>
-Result<Unit> Statement::run_with(const Values&... values) {
-  const int needed = parameter_count();
-  if (needed != static_cast<int>(sizeof...(Values))) {
-    return support::err(SqliteError{SQLITE_ERROR, wrong_parameter_count_message(sizeof...(Values),
-                                                                               static_cast<std::uint64_t>(needed))});
-  }
-  Result<Unit> outcome = Unit{};
-  int index = 0;
-  (void)((++index, outcome = bind(index, values, Text::Borrowed), outcome.ok()) && ...);
-  if (outcome.ok()) outcome = run();
-  clear_bindings();
+  (void)((++index, outcome = bind(index, values, lifetime), outcome.ok()) && ...);
   return outcome;
 }
 

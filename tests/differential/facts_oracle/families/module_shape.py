@@ -8,27 +8,16 @@ the two sides compare object for object.
 import ast
 import collections
 import io
+import pathlib
+import sys
 import tokenize
 
 from vorlen.analysis import models
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "python"))
+from fact_oracle import walk_with_parents as breadth_first  # noqa: E402
+
 NAME = "module_shape"
-
-_LEAVES = (ast.expr_context, ast.operator, ast.boolop, ast.unaryop, ast.cmpop)
-
-
-def breadth_first(tree):
-    nodes, parents = [], []
-    queue = collections.deque([(tree, None)])
-    while queue:
-        node, parent = queue.popleft()
-        index = len(nodes)
-        nodes.append(node)
-        parents.append(parent)
-        for child in ast.iter_child_nodes(node):
-            if not isinstance(child, _LEAVES):
-                queue.append((child, index))
-    return nodes, parents
 
 
 def location(path, node):

@@ -9,37 +9,19 @@ CPython's reading of the text.
 """
 
 import ast
-import collections
+import pathlib
+import sys
 import warnings
 
 from vorlen.analysis import models
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "python"))
+from fact_oracle import ancestors, walk_with_parents  # noqa: E402
+
 NAME = "rule_authoring"
 
-_LEAVES = (ast.expr_context, ast.operator, ast.boolop, ast.unaryop, ast.cmpop)
 _FUNCTIONS = (ast.FunctionDef, ast.AsyncFunctionDef)
 _LOOPS = (ast.For, ast.AsyncFor, ast.While)
-
-
-def walk_with_parents(tree):
-    nodes, parents = [], []
-    queue = collections.deque([(tree, None)])
-    while queue:
-        node, parent = queue.popleft()
-        index = len(nodes)
-        nodes.append(node)
-        parents.append(parent)
-        for child in ast.iter_child_nodes(node):
-            if not isinstance(child, _LEAVES):
-                queue.append((child, index))
-    return nodes, parents
-
-
-def ancestors(parents, index):
-    at = parents[index]
-    while at is not None:
-        yield at
-        at = parents[at]
 
 
 def location(path, node):
