@@ -7,8 +7,13 @@ object. Also imported by tests/python/test_declaration_facts.py.
 
 import ast
 import collections
+import pathlib
+import sys
 
 from vorlen.analysis import models
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))  # the oracles' shared helpers
+from families._common import decorator_name, first_difference  # noqa: E402
 
 NAME = "declarations"
 
@@ -43,15 +48,6 @@ def position(node):
 # ---- naming predicates
 
 
-def decorator_name(expression):
-    while isinstance(expression, ast.Call):
-        expression = expression.func
-    if isinstance(expression, ast.Name):
-        return expression.id
-    if isinstance(expression, ast.Attribute):
-        base = decorator_name(expression.value)
-        return f"{base}.{expression.attr}" if base else expression.attr
-    return ""
 
 
 def subscript_base_name(expression):
@@ -299,11 +295,6 @@ def class_declaration_facts(tree, path):
 # ---- comparison
 
 
-def _first_difference(got, expected):
-    for index, (a, b) in enumerate(zip(got, expected)):
-        if a != b:
-            return f"item {index}: native {a!r} oracle {b!r}"
-    return f"lengths: native {len(got)} oracle {len(expected)}"
 
 
 def compare(case):
@@ -318,18 +309,18 @@ def compare(case):
               "model_class_locations", "type_declarations", "exception_class_locations")
     for label, mine, theirs in zip(labels, got.args, expected.args):
         if mine != theirs:
-            detail = _first_difference(mine, theirs) if isinstance(mine, tuple) else f"native {mine!r} oracle {theirs!r}"
+            detail = first_difference(mine, theirs) if isinstance(mine, tuple) else f"native {mine!r} oracle {theirs!r}"
             differences.append(f"{path}: {label}: {detail}")
     if type(got).__name__ != "ModuleDeclarationFacts":
         differences.append(f"{path}: module declarations: wrong class {type(got).__name__}")
     dataclasses = native.dataclass_facts(handle, path)
     expected_dataclasses = dataclass_facts(tree, path)
     if dataclasses != expected_dataclasses:
-        differences.append(f"{path}: dataclasses: {_first_difference(dataclasses, expected_dataclasses)}")
+        differences.append(f"{path}: dataclasses: {first_difference(dataclasses, expected_dataclasses)}")
     classes = native.class_declaration_facts(handle, path)
     expected_classes = class_declaration_facts(tree, path)
     if classes != expected_classes:
-        differences.append(f"{path}: classes: {_first_difference(classes, expected_classes)}")
+        differences.append(f"{path}: classes: {first_difference(classes, expected_classes)}")
     s = got.args
     counts = {
         "files": 1,

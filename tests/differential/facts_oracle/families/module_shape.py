@@ -14,8 +14,9 @@ import tokenize
 
 from vorlen.analysis import models
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "python"))
-from fact_oracle import walk_with_parents as breadth_first  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))  # the oracles' shared helpers
+from families._common import first_difference  # noqa: E402
+from families._common import walk_with_parents as breadth_first  # noqa: E402
 
 NAME = "module_shape"
 
@@ -346,12 +347,5 @@ def compare(case):
         got = native.comment_facts(handle, path)
         counts["comments"] += len(expected)
         if got != expected:
-            differences.append(f"{path}: comments differ: {_first_difference(got, expected)}")
+            differences.append(f"{path}: comments differ: {first_difference(got, expected)}")
     return dict(counts), differences
-
-
-def _first_difference(got, expected):
-    for index, (a, b) in enumerate(zip(got, expected)):
-        if a != b:
-            return f"at {index}: native {a!r} oracle {b!r}"
-    return f"native has {len(got)}, oracle {len(expected)}"

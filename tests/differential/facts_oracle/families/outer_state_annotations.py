@@ -7,8 +7,13 @@ compare object for object.
 
 import ast
 import collections
+import pathlib
+import sys
 
 from vorlen.analysis import models
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))  # the oracles' shared helpers
+from families._common import first_difference  # noqa: E402
 
 NAME = "outer_state_annotations"
 
@@ -336,13 +341,6 @@ def annotation_facts(tree, path):
 # ---- the harness entry
 
 
-def _first_difference(got, expected):
-    for i, (a, b) in enumerate(zip(got, expected)):
-        if a != b:
-            return f"at {i}: native {a!r} oracle {b!r}"
-    return f"lengths: native {len(got)} oracle {len(expected)}"
-
-
 def compare(case):
     if "\r" in case.source.replace("\r\n", ""):
         return {"files skipped (lone carriage return)": 1}, []
@@ -351,13 +349,13 @@ def compare(case):
     mutations = native.outer_state_mutation_facts(handle, path)
     expected_mutations = outer_state_mutations(case.tree, case.source, path)
     if mutations != expected_mutations:
-        differences.append(f"{path}: outer-state mutations differ {_first_difference(mutations, expected_mutations)}")
+        differences.append(f"{path}: outer-state mutations differ {first_difference(mutations, expected_mutations)}")
     annotations = native.annotation_facts(handle, path)
     expected_annotations = annotation_facts(case.tree, path)
     labels = ("parameters", "returns", "locals", "module variables", "class variables")
     for label, got, expected in zip(labels, annotations.args, expected_annotations.args):
         if got != expected:
-            differences.append(f"{path}: missing {label} differ {_first_difference(got, expected)}")
+            differences.append(f"{path}: missing {label} differ {first_difference(got, expected)}")
     counts = {"files": 1, "outer-state mutation facts": len(mutations)}
     counts.update({f"missing {label} facts": len(got) for label, got in zip(labels, annotations.args)})
     return counts, differences

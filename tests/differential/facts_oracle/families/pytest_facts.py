@@ -11,6 +11,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "python" / 
 
 from vorlen.analysis import models, types  # noqa: E402
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))  # the oracles' shared helpers
+from families._common import decorator_name, first_difference  # noqa: E402
+
 NAME = "pytest_facts"
 
 _LEAVES = (ast.expr_context, ast.operator, ast.boolop, ast.unaryop, ast.cmpop)
@@ -65,17 +68,6 @@ class Offsets:
 
     def offset(self, line, column):
         return self.starts[line - 1] + column
-
-
-def decorator_name(expression):
-    while isinstance(expression, ast.Call):
-        expression = expression.func
-    if isinstance(expression, ast.Name):
-        return expression.id
-    if isinstance(expression, ast.Attribute):
-        base = decorator_name(expression.value)
-        return f"{base}.{expression.attr}" if base else expression.attr
-    return ""
 
 
 # ---- control flow
@@ -422,13 +414,6 @@ def evaluate_rule_calls(tree, path, bindings):
 # ---- comparison
 
 
-def _first_difference(label, got, expected):
-    for i, (a, b) in enumerate(zip(got, expected)):
-        if a != b:
-            return f"{label} {i}: native {a!r} oracle {b!r}"
-    return f"{label}: native {len(got)} items, oracle {len(expected)}"
-
-
 # A variant of each test module: appended bindings turn common calls into
 # evaluate-rule calls and case constructors, and two common keywords are
 # renamed to the rule and test-case keywords (a variant that no longer parses
@@ -452,7 +437,7 @@ def _compare_variant(case):
     got = case.native.evaluate_rule_call_facts(handle, path)
     expected = evaluate_rule_calls(tree, path, bindings)
     if got != expected:
-        differences.append(f"{path} (variant): {_first_difference('evaluate-rule calls', got, expected)}")
+        differences.append(f"{path} (variant): evaluate-rule calls {first_difference(got, expected)}")
     tests = case.native.test_function_facts(handle, path)
     if tests != test_functions(tree, path, bindings):
         differences.append(f"{path} (variant): test functions differ")
@@ -472,14 +457,14 @@ def compare(case):
     expected = control_flow(tree, path, offsets)
     for label, a, b in zip(("function conditionals", "complex comprehensions", "test conditionals"), got, expected):
         if a != b:
-            differences.append(f"{path}: {_first_difference(label, a, b)}")
+            differences.append(f"{path}: {label} {first_difference(a, b)}")
     counts = {"files": 1, "function conditionals": len(got[0]), "complex comprehensions": len(got[1]),
               "test conditionals": len(got[2])}
     bindings = Bindings(tree)
     got = native.test_function_facts(handle, path)
     expected = test_functions(tree, path, bindings)
     if got != expected:
-        differences.append(f"{path}: {_first_difference('test functions', got, expected)}")
+        differences.append(f"{path}: test functions {first_difference(got, expected)}")
     counts["test functions"] = len(got)
     counts["parametrize summaries"] = sum(1 for f in got if f.args[4] is not None)
     counts["parametrize dimensions"] = sum(len(f.args[7]) for f in got)
@@ -488,7 +473,7 @@ def compare(case):
     got = native.evaluate_rule_call_facts(handle, path)
     expected = evaluate_rule_calls(tree, path, bindings)
     if got != expected:
-        differences.append(f"{path}: {_first_difference('evaluate-rule calls', got, expected)}")
+        differences.append(f"{path}: evaluate-rule calls {first_difference(got, expected)}")
     counts["evaluate-rule calls"] = len(got)
     if "def test_" in case.source:
         variant_counts, variant_differences = _compare_variant(case)

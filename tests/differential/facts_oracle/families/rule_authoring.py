@@ -15,8 +15,8 @@ import warnings
 
 from vorlen.analysis import models
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "python"))
-from fact_oracle import ancestors, walk_with_parents  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))  # the oracles' shared helpers
+from families._common import ancestors, first_difference, walk_with_parents  # noqa: E402
 
 NAME = "rule_authoring"
 
@@ -167,13 +167,6 @@ def rule_references(path, nodes, parents):
     return assignments, comparisons
 
 
-def _first_difference(label, path, got, expected):
-    for i, (a, b) in enumerate(zip(got, expected)):
-        if a != b:
-            return f"{path}: {label} row {i}: native {a!r} oracle {b!r}"
-    return f"{path}: {label}: native {len(got)} rows, oracle {len(expected)} rows"
-
-
 def compare(case):
     if "\r" in case.source.replace("\r\n", ""):
         return {"files skipped (lone carriage return)": 1}, []
@@ -189,7 +182,7 @@ def compare(case):
         ("comparisons", native.comparison_facts(handle, path), comparisons),
     ):
         if list(got) != expected:
-            differences.append(_first_difference(label, path, list(got), expected))
+            differences.append(f"{path}: {label} {first_difference(list(got), expected)}")
     counts = {"files": 1, "named calls": len(named), "local call edges": len(edges),
               "assignment references": len(assignments), "comparisons": len(comparisons),
               "literal arguments": sum(len(fact.args[8]) for fact in named)}
