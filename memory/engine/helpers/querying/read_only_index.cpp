@@ -35,7 +35,7 @@ sqlite::Result<sqlite::Statement> prepare(sqlite::Connection& connection, std::s
     auto objects = sqlite::relation_objects(connection, relation);
     if (!objects) return support::err(std::move(objects).error());
     if (objects->empty()) continue;
-    if (auto checked = sqlite::check_relation(connection, relation); !checked) {
+    if (auto checked = sqlite::check_relation_objects(relation, *objects); !checked) {
       return support::err(std::move(checked).error());
     }
   }

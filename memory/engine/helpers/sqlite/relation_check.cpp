@@ -81,13 +81,17 @@ Result<std::vector<SchemaObject>> relation_objects(Connection& connection, std::
 Result<Unit> check_relation(Connection& connection, std::string_view relation, std::string_view schema) {
   auto found = relation_objects(connection, relation, schema);
   if (!found) return support::err(std::move(found).error());
+  return check_relation_objects(relation, *found);
+}
+
+Result<Unit> check_relation_objects(std::string_view relation, const std::vector<SchemaObject>& found) {
   const auto& ours = reference();
   if (!ours) return support::err(ours.error());
   std::vector<SchemaObject> expected;
   for (const SchemaObject& object : *ours) {
     if (same_name(object.name, relation) || same_name(object.table, relation)) expected.push_back(object);
   }
-  if (expected.empty() || *found != expected) {
+  if (expected.empty() || found != expected) {
     return support::err(SqliteError{SQLITE_ERROR, std::string(relation) + " is not as the memory schema creates it"});
   }
   return Unit{};

@@ -35,4 +35,7 @@ Result<std::vector<SchemaObject>> relation_objects(Connection& connection, std::
 // schema creates it"; a failure to read sqlite_master is SQLite's own error.
 Result<Unit> check_relation(Connection& connection, std::string_view relation, std::string_view schema = "main");
 
+// The same comparison for objects already read with relation_objects.
+Result<Unit> check_relation_objects(std::string_view relation, const std::vector<SchemaObject>& found);
+
 }  // namespace vorlen::memory::engine::sqlite
