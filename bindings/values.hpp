@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -25,13 +26,25 @@ Ref tuple_from(std::vector<Ref> items);
 // stopping at the first failure.
 template <typename Range, typename Convert>
 Ref tuple_map(const Range& range, Convert&& convert) {
-  std::vector<Ref> items;
-  for (const auto& element : range) {
-    Ref item = convert(element);
-    if (!item) return {};
-    items.push_back(std::move(item));
+  if constexpr (requires { std::size(range); }) {
+    // Filled in place; a tuple given up half-filled releases what it holds.
+    Ref tuple = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(std::size(range))));
+    if (!tuple) return {};
+    Py_ssize_t index = 0;
+    for (const auto& element : range) {
+      Ref item = convert(element);
+      if (!item || PyTuple_SetItem(tuple.get(), index++, item.release()) != 0) return {};
+    }
+    return tuple;
+  } else {
+    std::vector<Ref> items;
+    for (const auto& element : range) {
+      Ref item = convert(element);
+      if (!item) return {};
+      items.push_back(std::move(item));
+    }
+    return tuple_from(std::move(items));
   }
-  return tuple_from(std::move(items));
 }
 
 }  // namespace vorlen::bindings

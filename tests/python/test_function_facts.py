@@ -151,6 +151,37 @@ def test_models_are_looked_up_on_every_call(monkeypatch):
     assert type(facts.args[0][0].args[0]) is Replacement
 
 
+def test_each_object_goes_through_the_import_hook_and_sees_a_class_replaced_mid_call(monkeypatch):
+    import builtins
+
+    program = handle("def f(): pass\ndef g(): pass\n")
+    original, seen = builtins.__import__, []
+
+    def hook(name, *args):
+        seen.append(name)
+        return original(name, *args)
+
+    class Replacement(models.ModelObject):
+        __slots__ = ()
+        _arities = frozenset({3})
+
+    class Switching(models.ModelObject):
+        __slots__ = ()
+        _arities = frozenset({3})
+
+        def __init__(self, *args):
+            super().__init__(*args)
+            models.SourceLocation = Replacement
+
+    monkeypatch.setattr(builtins, "__import__", hook)
+    monkeypatch.setattr(models, "SourceLocation", Switching)
+    facts = native.function_facts(program, "p")
+    monkeypatch.undo()
+    assert [type(metric.args[0]) for metric in facts.args[0]] == [Switching, Replacement]
+    # the two fact classes once each, and SourceLocation once per function
+    assert seen.count("vorlen.analysis.models") == 4
+
+
 def test_unimportable_models_raise_while_syntax_functions_work(monkeypatch):
     program = handle("def f(): pass\n")
     monkeypatch.setitem(sys.modules, "vorlen.analysis.models", None)

@@ -10,7 +10,7 @@ namespace vorlen::facts::extension::conversion {
 
 using bindings::Ref;
 
-Ref named_facts(PyObject* path, const char* class_name, std::span<const NamedLocationRow> rows) {
+Ref named_facts(PyObject* path, gateway::ClassName class_name, std::span<const NamedLocationRow> rows) {
   Ref fact_type = gateway::model_type(class_name);
   if (!fact_type) return {};
   return bindings::tuple_map(rows, [&](const NamedLocationRow& row) -> Ref {
