@@ -189,6 +189,24 @@ BindingIndex index_module_bindings(const pp::Module& module) {
   return index;
 }
 
+bool may_resolve_to(const pp::Module& module, std::string_view module_name, std::string_view name) {
+  for (const pp::Stmt* statement : module.body) {
+    if (statement->is<pp::Import>()) {
+      for (const pp::Alias* alias : statement->as<pp::Import>()->names) {
+        const std::string_view path = alias->asname.present() ? alias->name : first_dotted_part(alias->name);
+        if (path == module_name) return true;
+      }
+    } else if (statement->is<pp::ImportFrom>()) {
+      const auto* from = statement->as<pp::ImportFrom>();
+      if (from->level != 0 || !from->has_module || from->module != module_name) continue;
+      for (const pp::Alias* alias : from->names) {
+        if (alias->name == name) return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::optional<StaticReferenceRow> BindingIndex::resolve_expression(const pp::Expr& expression,
                                                                    const NameSet& shadowed) const {
   const auto parts = expression_parts(expression);

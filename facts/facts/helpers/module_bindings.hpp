@@ -48,6 +48,11 @@ struct BindingIndex {
 
 BindingIndex index_module_bindings(const pp::Module& module);
 
+// False when no expression of the module can resolve to `name` of `module`
+// (one dotted part): no top-level import binds that module or imports that
+// name from it. Reads only the module body, so callers skip the index then.
+bool may_resolve_to(const pp::Module& module, std::string_view module_name, std::string_view name);
+
 // `a.b.c` gives a, b, c; nothing when anything but a Name stands at the root.
 std::optional<std::vector<std::string_view>> expression_parts(const pp::Expr& expression);
 

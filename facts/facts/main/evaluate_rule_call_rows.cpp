@@ -48,6 +48,10 @@ struct TestFunctionState {
 std::vector<EvaluateRuleCallRow> evaluate_rule_call_rows(const python_parser::Module& module,
                                                          const positions::LineIndex& index, std::string_view source) {
   std::vector<EvaluateRuleCallRow> rows;
+  // The callee must resolve to the tool's module with one dotted part, so
+  // without such an import no call qualifies.
+  static_assert(kToolModule.find('.') == std::string_view::npos);
+  if (!may_resolve_to(module, kToolModule, kEvaluateRule)) return rows;
   const BindingIndex bindings = index_module_bindings(module);
   const NodesWithParents walk = breadth_first_with_parents(module);
   std::vector<bool> boundary(walk.nodes.size(), false);

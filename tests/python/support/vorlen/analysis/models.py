@@ -55,13 +55,10 @@ class ModelObject:
     __slots__ = ("args",)
     _arities: frozenset = frozenset()
 
-    def __init__(self, *args, **kwargs):
-        name = type(self).__name__
-        if kwargs:
-            raise TypeError(f"{name}() takes no keyword arguments")
+    def __init__(self, *args):  # a keyword argument is refused by the signature itself
         if len(args) not in self._arities:
             expected = " or ".join(str(n) for n in sorted(self._arities))
-            raise TypeError(f"{name}() takes {expected} positional arguments but {len(args)} were given")
+            raise TypeError(f"{type(self).__name__}() takes {expected} positional arguments but {len(args)} were given")
         self.args = args
 
     def __eq__(self, other):
