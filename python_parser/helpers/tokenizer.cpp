@@ -149,7 +149,8 @@ struct Bracket {
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out, int minor)
+  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out, int minor,
+            bool expression)
       : s_(source.data()),
         limit_(limit),
         truncated_(limit < source.size()),
@@ -157,6 +158,7 @@ class Tokenizer {
         crlf_padded_(minor >= 8 && minor <= 11 && !truncated_ && limit >= 2 && source[limit - 2] == '\r' &&
                      source[limit - 1] == '\n'),
         minor_(minor),
+        expression_(expression),
         pos_(begin),
         out_(out) {
     indents_.push_back(0);
@@ -361,7 +363,11 @@ class Tokenizer {
     if (at_backslash && minor_ == 9) return true;
     if (!at_backslash) {
       const unsigned char c = at(pos_);
-      if (c == '#' || c == '\n' || c == '\r' || eof(pos_)) return true;
+      if (c == '#' || c == '\n' || c == '\r') return true;
+      // A module's text ends in a line break as CPython reads it, so its last line is blank
+      // when only blanks are left; an expression's text is read as it is, and indented
+      // blanks at its very end are an indent.
+      if (eof(pos_) && (!expression_ || col == 0)) return true;
       if (cont_col != 0) {
         col = cont_col;
         altcol = cont_col;
@@ -970,6 +976,7 @@ class Tokenizer {
   const bool continuation_at_end_;
   const bool crlf_padded_;
   const int minor_;
+  const bool expression_;
   std::uint32_t pos_;
   std::uint32_t line_start_ = 0;
   TokenizerOutput& out_;
@@ -986,8 +993,8 @@ class Tokenizer {
 }  // namespace
 
 void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
-              int minor) {
-  Tokenizer(source, begin, limit, out, minor).run();
+              int minor, bool expression) {
+  Tokenizer(source, begin, limit, out, minor, expression).run();
 }
 
 bool is_string_prefix(std::string_view prefix) {
