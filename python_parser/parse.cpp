@@ -20,8 +20,12 @@ ParseResult parse(std::string_view source, const ParseOptions& options) {
   }
   result.source = result.arena->copy(source);
   const std::string_view text = result.source;
+  // A module's leading U+FEFF is its encoding mark, as in a file. An expression's text (a
+  // string's value) has none: there the character is an error like anywhere else.
   std::uint32_t begin = 0;
-  if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) begin = 3;
+  if (options.mode == Mode::Module && text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+    begin = 3;
+  }
 
   // A NUL or ill-formed UTF-8 makes the rest unreadable: tokenize only up to it.
   auto limit = static_cast<std::uint32_t>(text.size());
@@ -36,7 +40,8 @@ ParseResult parse(std::string_view source, const ParseOptions& options) {
   }
 
   detail::TokenizerOutput tokens;
-  detail::tokenize(text, begin, limit, tokens, detail::normalise_version(options.major, options.minor).minor);
+  detail::tokenize(text, begin, limit, tokens, detail::normalise_version(options.major, options.minor).minor,
+                   options.mode == Mode::Expression);
   result.tokens = std::move(tokens.tokens);
   result.comments = std::move(tokens.comments);
   for (Problem& p : tokens.errors) result.syntax_errors.push_back(std::move(p));

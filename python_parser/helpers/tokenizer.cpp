@@ -126,6 +126,10 @@ struct Field {
   // A line break ended the format spec's text (single-quoted f-strings): what follows
   // up to the field's `}` is ordinary tokens.
   bool spec_closed;
+  // From 3.13 on: a nested field of the format spec has closed, and the spec's remaining text
+  // is read as top-level f-string text (`{{` is an escape, a line break ends a single-quoted
+  // string), except that a `}` still closes the field.
+  bool after_nested;
 };
 
 // One f-string (or t-string) being tokenized.
@@ -145,7 +149,8 @@ struct Bracket {
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out, int minor)
+  Tokenizer(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out, int minor,
+            bool expression)
       : s_(source.data()),
         limit_(limit),
         truncated_(limit < source.size()),
@@ -153,6 +158,7 @@ class Tokenizer {
         crlf_padded_(minor >= 8 && minor <= 11 && !truncated_ && limit >= 2 && source[limit - 2] == '\r' &&
                      source[limit - 1] == '\n'),
         minor_(minor),
+        expression_(expression),
         pos_(begin),
         out_(out) {
     indents_.push_back(0);
@@ -357,7 +363,11 @@ class Tokenizer {
     if (at_backslash && minor_ == 9) return true;
     if (!at_backslash) {
       const unsigned char c = at(pos_);
-      if (c == '#' || c == '\n' || c == '\r' || eof(pos_)) return true;
+      if (c == '#' || c == '\n' || c == '\r') return true;
+      // A module's text ends in a line break as CPython reads it, so its last line is blank
+      // when only blanks are left; an expression's text is read as it is, and indented
+      // blanks at its very end are an indent.
+      if (eof(pos_) && (!expression_ || col == 0)) return true;
       if (cont_col != 0) {
         col = cont_col;
         altcol = cont_col;
@@ -715,9 +725,10 @@ class Tokenizer {
   void scan_fstring_text() {
     const FMode mode = modes_.back();
     const bool in_spec = fields_.size() > mode.field_base && fields_.back().in_spec;
+    const bool plain = !in_spec || fields_.back().after_nested;
     const TokenKind middle = mode.tstring ? TokenKind::TStringMiddle : TokenKind::FStringMiddle;
     std::uint8_t middle_flags = 0;
-    if (in_spec) middle_flags |= tf::kFormatSpec;
+    if (!plain) middle_flags |= tf::kFormatSpec;
     if (mode.raw) middle_flags |= tf::kRawMiddle;
     const std::uint32_t start = pos_;
     auto flush = [&](std::uint32_t end) {
@@ -748,13 +759,8 @@ class Tokenizer {
       }
       if (c == '\n' || c == '\r') {
         if (!mode.triple) {
-          if (!in_spec) return error(mode.start, mode.start + 1, "unterminated f-string literal");
-          // In a single-quoted f-string a line break ends the specification's text; from
-          // 3.13 on not right after a nested field.
-          if (minor_ >= 13 && pos_ == start && !out_.tokens.empty() && out_.tokens.back().kind == TokenKind::RBrace &&
-              out_.tokens.back().end == pos_) {
-            return error(mode.start, mode.start + 1, "unterminated f-string literal");
-          }
+          // In a single-quoted f-string a line break ends the specification's text.
+          if (plain) return error(mode.start, mode.start + 1, "unterminated f-string literal");
           flush(pos_);
           fields_.back().spec_closed = true;
           return;
@@ -763,7 +769,7 @@ class Tokenizer {
         continue;
       }
       if (c == '{') {
-        if (!in_spec && at(pos_ + 1) == '{') {
+        if (plain && at(pos_ + 1) == '{') {
           pos_ += 2;
           continue;
         }
@@ -775,7 +781,7 @@ class Tokenizer {
           return error(pos_, pos_ + 1, "too many nested parentheses");
         }
         brackets_.push_back(Bracket{'{', pos_});
-        fields_.push_back(Field{static_cast<std::uint32_t>(brackets_.size()), false, false});
+        fields_.push_back(Field{static_cast<std::uint32_t>(brackets_.size()), false, false, false});
         emit(TokenKind::LBrace, pos_, pos_ + 1);
         ++pos_;
         return;
@@ -821,6 +827,9 @@ class Tokenizer {
   void close_field() {
     brackets_.pop_back();
     fields_.pop_back();
+    if (minor_ >= 13 && fields_.size() > modes_.back().field_base && fields_.back().in_spec) {
+      fields_.back().after_nested = true;
+    }
     emit(TokenKind::RBrace, pos_, pos_ + 1);
     ++pos_;
   }
@@ -967,6 +976,7 @@ class Tokenizer {
   const bool continuation_at_end_;
   const bool crlf_padded_;
   const int minor_;
+  const bool expression_;
   std::uint32_t pos_;
   std::uint32_t line_start_ = 0;
   TokenizerOutput& out_;
@@ -983,8 +993,8 @@ class Tokenizer {
 }  // namespace
 
 void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
-              int minor) {
-  Tokenizer(source, begin, limit, out, minor).run();
+              int minor, bool expression) {
+  Tokenizer(source, begin, limit, out, minor, expression).run();
 }
 
 bool is_string_prefix(std::string_view prefix) {

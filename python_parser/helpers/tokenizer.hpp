@@ -27,10 +27,11 @@ struct TokenizerOutput {
 // is less than the source length the text beyond it is unreadable (a NUL or ill-formed
 // UTF-8, already reported by the caller): the tokens then end with an Error token at
 // `limit` and no further error is reported for the cut.
-// `minor` is the target's 3.x minor, for the one rule that changed: 3.7 took a line
-// continuation right before the end of the source.
+// `minor` is the target's 3.x minor, for the rules that changed between versions (3.7 took a
+// line continuation right before the end of the source, ...). `expression`: the text is one
+// expression, read without the line break CPython adds at the end of a module's text.
 void tokenize(std::string_view source, std::uint32_t begin, std::uint32_t limit, TokenizerOutput& out,
-              int minor = 13);
+              int minor = 13, bool expression = false);
 
 // Whether the bytes form one of the prefixes that make a quote start a string literal.
 bool is_string_prefix(std::string_view prefix);

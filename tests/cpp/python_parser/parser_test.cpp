@@ -257,6 +257,32 @@ TEST(Parser, FStringParts) {
   EXPECT_TRUE(e->format_spec->elements.empty());
 }
 
+TEST(Parser, FormatSpecAfterANestedField) {
+  // From 3.13 on, the text of a specification after a nested field is plain f-string text.
+  struct Case {
+    const char* source;
+    bool accepted_312;
+    bool accepted_313;
+  };
+  const Case cases[] = {
+      {"f'{x:a\n}'\n", true, true},         {"f'{x:{y:\n}}'\n", true, true},
+      {"f'{x:{y}a\n}'\n", true, false},     {"f'{x:{y}\n}'\n", true, false},
+      {"f'{x:{y:{z}}a\n}'\n", true, false}, {"f'{x:{f'{y}'}\n}'\n", true, false},
+      {"f'{x:{y}{{}'\n", false, true},      {"f'''{x:{y}a\n}'''\n", true, true},
+      {"f'{x:{y}}}a}'\n", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_module(c.source, 12).accepted(), c.accepted_312) << c.source;
+    EXPECT_EQ(parse_module(c.source, 13).accepted(), c.accepted_313) << c.source;
+  }
+  // `{{` after the nested field is an escaped brace at 3.13, a nested field (a set) at 3.12.
+  const char* source = "f'{x:{y}{{z}}}'\n";
+  const std::string d13 = testing::dump_tree(*parse_module(source, 13).module, source);
+  EXPECT_NE(d13.find("values[1]: Constant - str '{z'"), std::string::npos) << d13;
+  const std::string d12 = testing::dump_tree(*parse_module(source, 12).module, source);
+  EXPECT_NE(d12.find("value: Set"), std::string::npos) << d12;
+}
+
 TEST(Parser, PatternsAndTypeParameters) {
   const std::string d = dump(
       "match p:\n    case {1: x, **rest} | [a, *_] | C(b, k=c) as whole if whole: pass\n"
@@ -298,6 +324,39 @@ TEST(Parser, ExpressionMode) {
   EXPECT_EQ(r.expression->kind, ExprKind::BinOp);
   EXPECT_FALSE(parse("x = 1", o).accepted());
   EXPECT_FALSE(parse("a\nb", o).accepted());
+}
+
+TEST(Parser, ExpressionTextIsReadAsItIs) {
+  // A module's text ends in a line break as CPython reads it; an expression's does not, so
+  // indented blanks at its end are an indent, and U+FEFF is no encoding mark.
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Iterator\n\n  ", false}, {"Iterator\n  ", false},     {"Iterator\n\t", false},
+      {"Iterator\r\n  ", false}, {"(a,\n b)\n  ", false},     {"Iterator\n\f  ", false},
+      {"Iterator\n  \n", true},  {"Iterator  ", true},        {"Iterator\n  # c", true},
+      {"Iterator\n  \f", true},  {"(a,\n  b)", true},         {"\\\nIterator", true},
+      {"\xef\xbb\xbfIterator", false},
+  };
+  ParseOptions expression;
+  expression.mode = Mode::Expression;
+  for (int minor : {8, 12, 13}) {
+    expression.minor = static_cast<std::uint8_t>(minor);
+    for (const Case& c : cases) {
+      EXPECT_EQ(parse(c.text, expression).accepted(), c.accepted) << minor << " " << c.text;
+      EXPECT_TRUE(parse_module(c.text, minor).accepted()) << minor << " " << c.text;
+    }
+  }
+  expression.minor = 13;
+  ParseResult indent = parse("Iterator\n\n  ", expression);
+  ASSERT_EQ(indent.syntax_errors.size(), 1u);
+  EXPECT_EQ(indent.syntax_errors[0].message, "unexpected indent");
+  ParseResult mark = parse("\xef\xbb\xbfIterator", expression);
+  ASSERT_EQ(mark.syntax_errors.size(), 1u);
+  EXPECT_EQ(mark.syntax_errors[0].start, 0u);
+  EXPECT_EQ(mark.syntax_errors[0].message, "invalid non-printable character U+FEFF");
 }
 
 }  // namespace

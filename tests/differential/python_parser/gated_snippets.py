@@ -68,6 +68,18 @@ ROWS = [
     ("f'{x:a\n b}'\n", None),
     ("f'{x:{y}\n}'\n", {12}),
     ("f'''{x:a\nb}'''\n", 7),
+    ("f'{x:{y:\n}}'\n", 12),
+    ("f'''{x:{y}a\nb{{}'''\n", 13),
+    # From 3.13 on, after a nested field the rest of a format specification is plain f-string
+    # text: a line break ends the string and `{{` is an escape, while `}` still ends the field.
+    ("f'{x:{y}a\n}'\n", {12}),
+    ("f'{x:{y}{z}\n}'\n", {12}),
+    ("f'{x:{y:{z}}a\n}'\n", {12}),
+    ("f'{x:{y:{z}\n}}'\n", {12}),
+    ("f'{x:{f'{y}'}\n}'\n", {12}),
+    ("f'{x:{y}\r\n}'\n", {12}),
+    ("f'{x:{y}{{}'\n", 13),
+    ("f'{x:{y}}}a}'\n", None),
     # 3.13
     ("def f[T = int](): pass\n", 13),
     ("class C[*Ts = *tuple[int]]: pass\n", 13),

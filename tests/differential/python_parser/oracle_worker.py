@@ -3,18 +3,19 @@
 Runs under every interpreter from 3.7 on, so it uses only old syntax. Input records are
 "NAME\\nLENGTH\\nBYTES" (UTF-8 source); output lines are "NAME\\tok", "NAME\\treject\\tLINE:COL\\tMSG"
 "NAME\\tresource\\tMSG" (a resource failure, which is no verdict) or "NAME\\tinternal\\tMSG" (an
-exception other than SyntaxError: no rejection).
+exception other than SyntaxError: no rejection). With --eval each text is parsed as one
+expression (mode="eval"), as the value of a string annotation is.
 """
 import ast
 import sys
 import warnings
 
 
-def verdict(src):
+def verdict(src, mode):
     try:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
-            ast.parse(src)
+            ast.parse(src, mode=mode)
         return "ok"
     except SyntaxError as e:
         msg = str(e.msg)
@@ -34,6 +35,7 @@ def verdict(src):
 
 def main():
     sys.setrecursionlimit(10000)
+    mode = "eval" if "--eval" in sys.argv[1:] else "exec"
     stdin = sys.stdin.buffer
     out = sys.stdout
     while True:
@@ -43,7 +45,7 @@ def main():
         length = int(stdin.readline())
         data = stdin.read(length)
         src = data.decode("utf-8", "surrogatepass")
-        line = verdict(src).replace("\n", " ")
+        line = verdict(src, mode).replace("\n", " ")
         out.write(name.decode("utf-8").rstrip("\n") + "\t" + line + "\n")
         out.flush()
 

@@ -3,12 +3,13 @@
 
 For every corpus (the standard library of each installed interpreter, the version-gated
 snippet table, a rejection corpus of CPython's own syntax-test snippets and of standard-library
-files with one token deleted) and every target 3.7 to 3.13, the driver's verdict must equal the
+files with one token deleted, expression texts parsed in expression mode against
+ast.parse(text, mode="eval")) and every target 3.7 to 3.13, the driver's verdict must equal the
 verdict of that target's interpreter. Disagreements that are allowed by design are recognised by
 rule and counted: resource failures of CPython, a leading byte-order mark, Unicode table
 versions, and the nesting limit. Every other disagreement is listed and makes the run fail.
 
-Usage: run_differential.py --driver PATH [--jobs N] [--only stdlib,snippets,rejection,mutants]
+Usage: run_differential.py --driver PATH [--jobs N] [--only snippets,lines,expressions,stdlib,ranges,rejection,mutants]
 """
 import argparse
 import concurrent.futures
@@ -74,13 +75,14 @@ def chunks(items, size):
         yield items[i:i + size]
 
 
-def oracle_verdicts(interpreters, corpus, pool, chunk_size):
+def oracle_verdicts(interpreters, corpus, pool, chunk_size, expression=False):
     """{minor: {name: (status, detail)}} with status ok, reject or resource."""
     worker = os.path.join(HERE, "oracle_worker.py")
     futures = {}
     for minor, (_, exe) in interpreters.items():
         for part in chunks(corpus, chunk_size):
-            futures[pool.submit(run_batch, [exe, "-X", "utf8", worker], part)] = minor
+            cmd = [exe, "-X", "utf8", worker] + (["--eval"] if expression else [])
+            futures[pool.submit(run_batch, cmd, part)] = minor
     result = {minor: {} for minor in interpreters}
     for future in concurrent.futures.as_completed(futures):
         minor = futures[future]
@@ -90,9 +92,9 @@ def oracle_verdicts(interpreters, corpus, pool, chunk_size):
     return result
 
 
-def our_verdicts(driver, corpus, pool, chunk_size, targets):
+def our_verdicts(driver, corpus, pool, chunk_size, targets, expression=False):
     """{minor: {name: (status, detail)}} with status ok or reject."""
-    cmd = [driver, "--records"]
+    cmd = [driver, "--records"] + (["--expression"] if expression else [])
     for minor in targets:
         cmd += ["--target", "3.%d" % minor]
     futures = [pool.submit(run_batch, cmd, part) for part in chunks(corpus, chunk_size)]
@@ -109,26 +111,29 @@ def our_verdicts(driver, corpus, pool, chunk_size, targets):
 NON_ASCII_NAME = re.compile(r"[^\x00-\x7f]")
 
 
-def allowed_reason(text, ours, theirs):
-    """Why a disagreement is allowed, or None."""
+def allowed_reason(text, ours, theirs, expression=False):
+    """Why a disagreement is allowed, or None. An expression's text is a string's value, not a
+    file: a leading byte-order mark is no encoding mark there."""
     if theirs[0] == "resource":
         return "resource failure of CPython"
     if theirs[0] == "internal" and ours[0] == "ok":
         return "CPython raised an error other than SyntaxError (no rejection)"
     if ours[0] == "reject" and NESTING_TEXT in ours[1]:
         return "nesting limit"
-    if text.startswith("\ufeff"):
+    if text.startswith("\ufeff") and not expression:
         return "byte-order mark"
     unicode_words = ("character", "identifier", "Unicode", "unicode")
-    if ("\\N{" in text or NON_ASCII_NAME.search(text)) and (
+    # U+FEFF is the same character in every Unicode version.
+    if ("\\N{" in text or NON_ASCII_NAME.search(text.replace("\ufeff", ""))) and (
             any(w in ours[1] for w in unicode_words) or any(w in theirs[1] for w in unicode_words)):
         return "Unicode table version"
     return None
 
 
 class Tally:
-    def __init__(self, label):
+    def __init__(self, label, expression=False):
         self.label = label
+        self.expression = expression
         self.agree = 0
         self.agree_accept = 0
         self.allowed = {}
@@ -141,7 +146,7 @@ class Tally:
             if ours[0] == "ok":
                 self.agree_accept += 1
             return
-        reason = allowed_reason(text, ours, theirs)
+        reason = allowed_reason(text, ours, theirs, self.expression)
         if reason:
             self.allowed[reason] = self.allowed.get(reason, 0) + 1
             self.allowed_examples.setdefault(reason, []).append((name, minor, ours, theirs))
@@ -166,8 +171,8 @@ class Tally:
             print("    ... %d more" % (len(self.disagreements) - limit))
 
 
-def compare(label, corpus, ours, theirs, targets):
-    tally = Tally(label)
+def compare(label, corpus, ours, theirs, targets, expression=False):
+    tally = Tally(label, expression)
     texts = dict(corpus)
     for minor in targets:
         if minor not in theirs:
@@ -268,7 +273,7 @@ def main():
     ap.add_argument("--driver", required=True, help="path of the vorlen_pyparse driver")
     ap.add_argument("--pythons", default=os.path.expanduser("~/.pyenv/versions"))
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
-    ap.add_argument("--only", default="snippets,lines,stdlib,ranges,rejection,mutants")
+    ap.add_argument("--only", default="snippets,lines,expressions,stdlib,ranges,rejection,mutants")
     ap.add_argument("--mutants", type=int, default=3000)
     ap.add_argument("--show", type=int, default=40, help="disagreements listed per corpus")
     ap.add_argument("--extra", action="append", default=[],
@@ -295,6 +300,15 @@ def main():
             ours = our_verdicts(args.driver, corpus, pool, 400, TARGETS)
             tally = compare("continuation lines and long literals (%d snippets x %d targets)"
                             % (len(corpus), len(interpreters)), corpus, ours, theirs, TARGETS)
+            show_snippets(tally, dict(corpus), args.show)
+            failed |= bool(tally.disagreements)
+
+        if "expressions" in parts:
+            corpus = expression_corpus()
+            theirs = oracle_verdicts(interpreters, corpus, pool, 400, expression=True)
+            ours = our_verdicts(args.driver, corpus, pool, 400, TARGETS, expression=True)
+            tally = compare("expression mode (%d texts x %d targets)" % (len(corpus), len(interpreters)),
+                            corpus, ours, theirs, TARGETS, expression=True)
             show_snippets(tally, dict(corpus), args.show)
             failed |= bool(tally.disagreements)
 
@@ -402,6 +416,21 @@ def line_corpus():
         corpus.append("f'{" + "1" * digits + "}'\n")
     unique = dict.fromkeys(corpus)
     return [("line%d" % i, text) for i, text in enumerate(unique)]
+
+
+def expression_corpus():
+    """Texts parsed in expression mode, as string annotations are: expressions (one line, a
+    continued line, a bracketed pair of lines, a string spanning lines) with leading and trailing
+    blanks, line breaks, comments, form feeds and continuations, and a U+FEFF before or after."""
+    heads = ["Iterator", "a +\\\n b", "(a,\n b)", "x if y else z", "'''a\n  '''", "f'{x}'"]
+    leads = ["", " ", "\t", "\n", "\n ", "# c\n", "\\\n", "\f", "\ufeff", "\ufeff\n", "\ufeff# c\n"]
+    tails = ["", "\n", "\n\n", "  ", "\t", " \n", "\r\n", "\r", "\n  ", "\n\t", "\n\n  ", "\n  \n",
+             "\n \n ", "\r\n  ", "\r  ", "\r\n\r\n ", "\n\n\n\n        ", "\n  # c", "  # c", "\n# c\n",
+             "\f", "\n\f", "\f\n  ", "\n\f  ", "\n  \f", "\\\n", "\\\n  ", "\n\\\n  ", "\n  \\\n",
+             "\n \\\n  ", "\n  x", ";", "\ufeff", "\n\ufeff"]
+    corpus = [lead + head + tail for head in heads for lead in leads for tail in tails]
+    corpus += ["", "  ", "\n  ", "\ufeff", "\ufeff  ", "(x\n  )", "[x,\n  "]
+    return [("expr%d" % i, text) for i, text in enumerate(dict.fromkeys(corpus))]
 
 
 def snippet_corpus(interpreters, pool):
