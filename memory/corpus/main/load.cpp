@@ -11,16 +11,20 @@
 namespace vorlen::memory::corpus {
 
 MemoryCorpus load(source::DiscoveryResult discovery) {
-  std::stable_sort(discovery.documents.begin(), discovery.documents.end(), [](const auto& a, const auto& b) {
+  // A stable sort of a sorted list changes nothing but still moves every
+  // record; the build hands its batches over already in order.
+  const auto sort = [](auto& records, const auto& less) {
+    if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
+  };
+  const auto by_path = [](const auto& a, const auto& b) {
     return a.repository_relative_path < b.repository_relative_path;
-  });
-  std::stable_sort(discovery.skill_files.begin(), discovery.skill_files.end(), [](const auto& a, const auto& b) {
-    return a.repository_relative_path < b.repository_relative_path;
-  });
+  };
+  sort(discovery.documents, by_path);
+  sort(discovery.skill_files, by_path);
   const auto by_path_then_kind = [](const auto& a, const auto& b) {
     return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
   };
-  std::stable_sort(discovery.diagnostics.begin(), discovery.diagnostics.end(), by_path_then_kind);
+  sort(discovery.diagnostics, by_path_then_kind);
 
   // Each slot is written by exactly one task, so the order of the input is
   // kept whatever order the workers finish in.

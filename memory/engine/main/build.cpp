@@ -13,6 +13,7 @@
 #include "memory/engine/helpers/publication/release.hpp"
 #include "memory/engine/helpers/publication/sections.hpp"
 #include "memory/engine/helpers/publication/skills.hpp"
+#include "memory/engine/helpers/publication/writeback.hpp"
 #include "memory/engine/helpers/reporting/collect_diagnostics.hpp"
 #include "memory/engine/helpers/schema/create_memory_schema.hpp"
 #include "memory/graph/main/resolve_memory_graph.hpp"
@@ -37,20 +38,26 @@ std::string sqlite_file_name(const std::filesystem::path& database) {
   return text.starts_with("file:") ? "./" + text : text;
 }
 
+// A discovery comes in order already; a stable sort would still move every record.
+template <typename Record, typename Less>
+void stable_sort_unless_sorted(std::vector<Record>& records, const Less& less) {
+  if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
+}
+
 void sort_discovery(source::DiscoveryResult& discovery) {
   const auto by_path = [](const auto& a, const auto& b) { return a.repository_relative_path < b.repository_relative_path; };
-  std::stable_sort(discovery.documents.begin(), discovery.documents.end(), by_path);
-  std::stable_sort(discovery.skill_files.begin(), discovery.skill_files.end(), by_path);
-  std::stable_sort(discovery.diagnostics.begin(), discovery.diagnostics.end(),
-                   [](const source::DiscoveryDiagnostic& a, const source::DiscoveryDiagnostic& b) {
-                     if (a.path != b.path) return a.path < b.path;
-                     return a.kind < b.kind;
-                   });
+  stable_sort_unless_sorted(discovery.documents, by_path);
+  stable_sort_unless_sorted(discovery.skill_files, by_path);
+  stable_sort_unless_sorted(discovery.diagnostics,
+                            [](const source::DiscoveryDiagnostic& a, const source::DiscoveryDiagnostic& b) {
+                              if (a.path != b.path) return a.path < b.path;
+                              return a.kind < b.kind;
+                            });
 }
 
 template <typename Diagnostic>
 void sort_by_path_then_kind(std::vector<Diagnostic>& diagnostics) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+  stable_sort_unless_sorted(diagnostics, [](const Diagnostic& a, const Diagnostic& b) {
     if (a.path != b.path) return a.path < b.path;
     return a.kind < b.kind;
   });
@@ -85,7 +92,8 @@ Outcome<Unit> write_list_items(sqlite::Connection& connection, const corpus::Mem
 }
 
 // Steps 6 to 11: every row, then the diagnostics. The connection is inside its transaction.
-Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::DiscoveryResult discovery) {
+Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::DiscoveryResult discovery,
+                                       const publication::EarlyWriteback& writeback) {
   PublicationResult result;
   IndexSummary& summary = result.summary;
 
@@ -140,6 +148,8 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
                                     std::make_move_iterator(batch.corpus_diagnostics.begin()),
                                     std::make_move_iterator(batch.corpus_diagnostics.end()));
     summary.documents += batch_size;
+    // The pages written so far go to the device while the next batch is parsed.
+    writeback.start();
   }
   std::vector<source::DiscoveredDocument>().swap(pending);
 
@@ -158,6 +168,7 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
   auto link_rows = references::insert_links(connection, whole, graph.links);
   if (!link_rows) return support::err(std::move(link_rows).error());
   summary.links = *link_rows;
+  writeback.start();
 
   result.diagnostics = diagnostics::collect(whole, graph);
   summary.discovery_diagnostics = whole.discovery_diagnostics.size();
@@ -199,7 +210,8 @@ support::Result<PublicationResult, MemoryIndexError> build(source::DiscoveryResu
   };
 
   if (auto done = create_memory_schema(connection); !done) return abandon(std::move(done).error());
-  auto written = write_index(connection, std::move(discovery));
+  const publication::EarlyWriteback writeback(database);
+  auto written = write_index(connection, std::move(discovery), writeback);
   if (!written) return abandon(std::move(written).error());
   PublicationResult result = std::move(written).value();
 

@@ -292,6 +292,60 @@ TEST(LinkRows, MissingResolutionStopsAtThatLink) {
   EXPECT_EQ(*none, 0u);
 }
 
+TEST(LinkRows, FirstResolutionInListOrderWinsWhateverTheNumberOfLinks) {
+  // A few links of a document and many take different roads to their resolution.
+  for (const std::uint64_t count : {3u, 40u}) {
+    SCOPED_TRACE(count);
+    auto connection = testing::schema_database();
+    ParsedMarkdown parsed;
+    parsed.source = "# T\n";
+    for (std::uint64_t n = 1; n <= count; ++n) parsed.source += "[" + std::to_string(n) + "](x) ";
+    for (std::uint64_t n = 1; n <= count; ++n) {
+      parsed.links.push_back(link(parsed.source, "[" + std::to_string(n) + "](x)", n));
+    }
+    corpus::MemoryCorpus corpus;
+    corpus.documents.push_back(testing::document("note:A", ".ai/a.md", parsed));
+    corpus.documents.push_back(testing::document("note:B", ".ai/b.md", std::nullopt));
+    write_documents(connection, corpus);
+
+    // Newest ordinal first, another document's entries in between, and a
+    // second entry for every even ordinal after all the first ones.
+    std::vector<graph::ResolvedLink> resolved;
+    const auto entry = [](std::string identity, std::uint64_t ordinal, graph::ResolutionStatus status) {
+      graph::ResolvedLink r;
+      r.document_identity = std::move(identity);
+      r.ordinal = ordinal;
+      r.resolution_status = status;
+      return r;
+    };
+    for (std::uint64_t n = count; n >= 1; --n) {
+      resolved.push_back(entry("note:B", n, graph::ResolutionStatus::Ambiguous));
+      resolved.push_back(entry("note:A", n, n % 2 == 0 ? graph::ResolutionStatus::Resolved
+                                                       : graph::ResolutionStatus::External));
+    }
+    for (std::uint64_t n = 2; n <= count; n += 2) {
+      resolved.push_back(entry("note:A", n, graph::ResolutionStatus::Unresolved));
+    }
+
+    auto written = references::insert_links(connection, corpus, resolved);
+    ASSERT_TRUE(written.ok()) << written.error().display();
+    EXPECT_EQ(*written, count);
+    std::vector<std::string> expected;
+    for (std::uint64_t n = 1; n <= count; ++n) {
+      expected.push_back(std::to_string(n) + (n % 2 == 0 ? "|resolved" : "|external"));
+    }
+    EXPECT_EQ(rows(connection, "SELECT ordinal, resolution_status FROM links ORDER BY ordinal"), expected);
+
+    // Without the entries of one ordinal the link fails, however many there are.
+    std::erase_if(resolved, [&](const graph::ResolvedLink& r) { return r.document_identity == "note:A" && r.ordinal == count; });
+    auto again = testing::schema_database();
+    write_documents(again, corpus);
+    auto missing = references::insert_links(again, corpus, resolved);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().display(), "resolved graph has no link " + std::to_string(count) + " for document note:A");
+  }
+}
+
 TEST(ListItemRows, StatementTextAndStoredValues) {
   EXPECT_EQ(lists::statement_text(2),
             "INSERT INTO _list_items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?), "
