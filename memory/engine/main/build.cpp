@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memory/corpus/main/load.hpp"
+#include "memory/corpus/main/load_in_order.hpp"
 #include "memory/engine/helpers/publication/documents.hpp"
 #include "memory/engine/helpers/publication/duplicate_identities.hpp"
 #include "memory/engine/helpers/publication/lists.hpp"
@@ -109,16 +109,31 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
     source::DiscoveryResult batch_discovery;
     batch_discovery.documents.assign(std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(start)),
                                      std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(end)));
-    corpus::MemoryCorpus batch = corpus::load(std::move(batch_discovery));
+    // Each document's row is written as soon as it and those before it are
+    // loaded, while the pool parses the rest of the batch; the rows, their
+    // order and the batch held are those of loading first and writing after.
+    corpus::LoadInOrder loading(std::move(batch_discovery));
+    const std::uint64_t first_key = summary.documents;
+    const std::uint64_t batch_size = loading.size();
+    summary.peak_resident_documents = std::max(summary.peak_resident_documents, still_resident + batch_size);
+
+    auto document_rows = documents::DocumentRows::prepare(connection);
+    if (!document_rows) return support::err(std::move(document_rows).error());
+    for (std::size_t i = 0; i < loading.size(); ++i) {
+      // Nothing when the work was asked to stop or the loading threw; finish() tells which.
+      const corpus::LoadedDocument* loaded = loading.wait_for(i);
+      if (loaded == nullptr) break;
+      // A document's corpus diagnostics are all on its own path.
+      if (auto done = document_rows->write(loaded->first, loaded->second.size()); !done) {
+        return support::err(std::move(done).error());
+      }
+    }
+    corpus::MemoryCorpus batch = loading.finish();
     // A load that was asked to stop left documents out.
     if (support::interruption::stop_requested()) {
       return support::err(sqlite_error(context::insert_document, sqlite::interrupted_error()));
     }
-    const std::uint64_t first_key = summary.documents;
-    const std::uint64_t batch_size = batch.documents.size();
-    summary.peak_resident_documents = std::max(summary.peak_resident_documents, still_resident + batch_size);
 
-    if (auto done = documents::insert(connection, batch); !done) return support::err(std::move(done).error());
     if (auto done = documents::insert_keys(connection, batch, first_key); !done) {
       return support::err(std::move(done).error());
     }
