@@ -41,12 +41,14 @@ std::string_view column_type_name(ColumnType type) {
   return "Null";
 }
 
-Statement::Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)), bound_(std::exchange(other.bound_, false)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(statement_);
     statement_ = std::exchange(other.statement_, nullptr);
+    bound_ = std::exchange(other.bound_, false);
   }
   return *this;
 }
@@ -89,7 +91,11 @@ Result<Unit> Statement::reset() {
   return support::err(last_error());
 }
 
-void Statement::clear_bindings() { sqlite3_clear_bindings(statement_); }
+void Statement::clear_bindings() {
+  if (!bound_) return;
+  sqlite3_clear_bindings(statement_);
+  bound_ = false;
+}
 
 Result<Unit> Statement::run() {
   // step() in a loop, without a result record per step.

@@ -109,8 +109,14 @@ class Statement {
 
   // The binders proper: SQLite's result code, so that a row of many values
   // builds an error record only when a bind fails.
-  int bind_code(int index, std::nullopt_t) { return sqlite3_bind_null(statement_, index); }
-  int bind_code(int index, std::int64_t value) { return sqlite3_bind_int64(statement_, index, value); }
+  int bind_code(int index, std::nullopt_t) {
+    bound_ = true;
+    return sqlite3_bind_null(statement_, index);
+  }
+  int bind_code(int index, std::int64_t value) {
+    bound_ = true;
+    return sqlite3_bind_int64(statement_, index, value);
+  }
   int bind_code(int index, std::string_view value, Text lifetime);
   template <typename T>
   int bind_code(int index, const T& value, Text lifetime);
@@ -129,6 +135,9 @@ class Statement {
   Result<Unit> expect(int column, ColumnType expected, bool null_allowed) const;
 
   sqlite3_stmt* statement_ = nullptr;
+  // Whether anything was bound since the bindings were last cleared: clearing
+  // the 18000 parameters of a multi-row statement twice per run is not free.
+  bool bound_ = false;
 };
 
 namespace detail {
@@ -141,6 +150,7 @@ inline constexpr bool unsupported_binding = false;
 }  // namespace detail
 
 inline int Statement::bind_code(int index, std::string_view value, Text lifetime) {
+  bound_ = true;
   // A null pointer would bind NULL instead of the empty text.
   const char* data = value.data() != nullptr ? value.data() : "";
   const auto destructor = lifetime == Text::Borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
