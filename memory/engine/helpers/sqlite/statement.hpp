@@ -176,9 +176,9 @@ int Statement::bind_code(int index, const T& value, Text lifetime) {
 }
 
 template <typename... Values>
-int Statement::bind_codes(int first, Text lifetime, const Values&... values) {
+int Statement::bind_codes(int first, [[maybe_unused]] Text lifetime, const Values&... values) {
   int rc = SQLITE_OK;
-  int index = first;
+  [[maybe_unused]] int index = first;
   // Stops at the first failure: the fold's && short-circuits.
   (void)(((rc = bind_code(index++, values, lifetime)) == SQLITE_OK) && ...);
   return rc;
