@@ -93,7 +93,7 @@ Outcome<Unit> write_list_items(sqlite::Connection& connection, const corpus::Mem
 
 // Steps 6 to 11: every row, then the diagnostics. The connection is inside its transaction.
 Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::DiscoveryResult discovery,
-                                       const publication::EarlyWriteback& writeback) {
+                                       publication::EarlyWriteback& writeback) {
   PublicationResult result;
   IndexSummary& summary = result.summary;
 
@@ -225,7 +225,7 @@ support::Result<PublicationResult, MemoryIndexError> build(source::DiscoveryResu
   };
 
   if (auto done = create_memory_schema(connection); !done) return abandon(std::move(done).error());
-  const publication::EarlyWriteback writeback(database);
+  publication::EarlyWriteback writeback(database);
   auto written = write_index(connection, std::move(discovery), writeback);
   if (!written) return abandon(std::move(written).error());
   PublicationResult result = std::move(written).value();
