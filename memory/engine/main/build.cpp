@@ -143,20 +143,20 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
     if (auto done = write_list_items(connection, batch, first_key, summary); !done) {
       return support::err(std::move(done).error());
     }
-    auto tag_rows = references::insert_tags(connection, batch);
-    if (!tag_rows) return support::err(std::move(tag_rows).error());
-    summary.tags += *tag_rows;
-
-    // Each document's release touches only that document; the next batch's
-    // load shares the pool meanwhile.
-    std::vector<char> still_holds(batch.documents.size(), 0);
-    support::parallel_for(batch.documents.size(), [&](std::size_t i) {
-      corpus::CorpusDocument& document = batch.documents[i];
-      if (!document.parsed) return;
-      release::release_bulky_content(*document.parsed);
-      still_holds[i] = release::holds_releasable_content(*document.parsed) ? 1 : 0;
-    });
-    still_resident += static_cast<std::uint64_t>(std::count(still_holds.begin(), still_holds.end(), 1));
+    {
+      // The tag rows read only the tags and what the release keeps, so
+      // everything else is released meanwhile; the tags go after their rows.
+      release::ReleaseAllButTags releasing(batch.documents);
+      auto tag_rows = references::insert_tags(connection, batch);
+      if (!tag_rows) return support::err(std::move(tag_rows).error());
+      summary.tags += *tag_rows;
+      releasing.wait();
+    }
+    for (corpus::CorpusDocument& document : batch.documents) {
+      if (!document.parsed) continue;
+      release::release_tags(*document.parsed);
+      if (release::holds_releasable_content(*document.parsed)) ++still_resident;
+    }
     whole.documents.insert(whole.documents.end(), std::make_move_iterator(batch.documents.begin()),
                            std::make_move_iterator(batch.documents.end()));
     whole.corpus_diagnostics.insert(whole.corpus_diagnostics.end(),

@@ -6,6 +6,7 @@
 #include "memory/engine/helpers/publication/documents.hpp"
 #include "memory/engine/helpers/publication/lists.hpp"
 #include "memory/engine/helpers/publication/references.hpp"
+#include "memory/engine/helpers/publication/release.hpp"
 #include "memory/engine/helpers/publication/sections.hpp"
 #include "memory/engine/helpers/publication/skills.hpp"
 #include "memory/engine/helpers/publication/values.hpp"
@@ -344,6 +345,36 @@ TEST(LinkRows, FirstResolutionInListOrderWinsWhateverTheNumberOfLinks) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().display(), "resolved graph has no link " + std::to_string(count) + " for document note:A");
   }
+}
+
+TEST(Release, EverythingButTheTagsFirstThenTheTags) {
+  ParsedMarkdown parsed = phased_document();
+  parsed.plain_text = "Title text";
+  parsed.list_items.emplace_back();
+  parsed.code_blocks.emplace_back();
+  std::vector<corpus::CorpusDocument> documents;
+  documents.push_back(testing::document("note:A", ".ai/a.md", parsed));
+  documents.push_back(testing::document("note:B", ".ai/b.md", std::nullopt));
+  {
+    release::ReleaseAllButTags releasing(documents);
+    releasing.wait();
+  }
+  const ParsedMarkdown& kept = *documents[0].parsed;
+  EXPECT_EQ(kept.tags, parsed.tags);
+  EXPECT_TRUE(release::holds_releasable_content(kept));
+  EXPECT_TRUE(kept.plain_text.empty() && kept.preamble_plain_text.empty() && kept.list_items.empty() &&
+              kept.code_blocks.empty());
+  EXPECT_TRUE(kept.sections[0].raw_markdown.empty() && kept.headings[1].heading_path.empty());
+  EXPECT_FALSE(kept.headings[1].phase_key.has_value());
+
+  release::release_tags(*documents[0].parsed);
+  EXPECT_FALSE(release::holds_releasable_content(kept));
+  // What links, placement and diagnostics need stays.
+  EXPECT_EQ(kept.source, parsed.source);
+  EXPECT_EQ(kept.links, parsed.links);
+  EXPECT_EQ(kept.headings[1].text, parsed.headings[1].text);
+  EXPECT_EQ(kept.sections[1].start_byte, parsed.sections[1].start_byte);
+  EXPECT_FALSE(documents[1].parsed.has_value());
 }
 
 TEST(ListItemRows, StatementTextAndStoredValues) {
