@@ -18,7 +18,6 @@
 #include "memory/engine/helpers/schema/create_memory_schema.hpp"
 #include "memory/graph/main/resolve_memory_graph.hpp"
 #include "support/interruption.hpp"
-#include "support/work_pool.hpp"
 
 namespace vorlen::memory::engine {
 namespace {
