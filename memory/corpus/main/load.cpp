@@ -1,9 +1,6 @@
 // Loading a discovered memory tree into the parsed corpus, in parallel on the work pool.
 #include "memory/corpus/main/load.hpp"
 
-#include <algorithm>
-#include <tuple>
-
 #include "memory/corpus/helpers/loading.hpp"
 #include "support/interruption.hpp"
 #include "support/work_pool.hpp"
@@ -11,16 +8,7 @@
 namespace vorlen::memory::corpus {
 
 MemoryCorpus load(source::DiscoveryResult discovery) {
-  std::stable_sort(discovery.documents.begin(), discovery.documents.end(), [](const auto& a, const auto& b) {
-    return a.repository_relative_path < b.repository_relative_path;
-  });
-  std::stable_sort(discovery.skill_files.begin(), discovery.skill_files.end(), [](const auto& a, const auto& b) {
-    return a.repository_relative_path < b.repository_relative_path;
-  });
-  const auto by_path_then_kind = [](const auto& a, const auto& b) {
-    return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
-  };
-  std::stable_sort(discovery.diagnostics.begin(), discovery.diagnostics.end(), by_path_then_kind);
+  sort_for_loading(discovery);
 
   // Each slot is written by exactly one task, so the order of the input is
   // kept whatever order the workers finish in.
@@ -32,17 +20,7 @@ MemoryCorpus load(source::DiscoveryResult discovery) {
     if (support::interruption::stop_requested(scope)) return;
     loaded[i] = load_document(std::move(discovery.documents[i]));
   });
-
-  MemoryCorpus corpus;
-  corpus.documents.reserve(loaded.size());
-  for (LoadedDocument& entry : loaded) {
-    corpus.documents.push_back(std::move(entry.first));
-    for (CorpusDiagnostic& d : entry.second) corpus.corpus_diagnostics.push_back(std::move(d));
-  }
-  std::stable_sort(corpus.corpus_diagnostics.begin(), corpus.corpus_diagnostics.end(), by_path_then_kind);
-  corpus.skill_files = std::move(discovery.skill_files);
-  corpus.discovery_diagnostics = std::move(discovery.diagnostics);
-  return corpus;
+  return assemble_corpus(std::move(loaded), std::move(discovery));
 }
 
 }  // namespace vorlen::memory::corpus

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memory/corpus/main/load.hpp"
+#include "memory/corpus/main/load_in_order.hpp"
 #include "memory/engine/helpers/publication/documents.hpp"
 #include "memory/engine/helpers/publication/duplicate_identities.hpp"
 #include "memory/engine/helpers/publication/lists.hpp"
@@ -13,11 +13,11 @@
 #include "memory/engine/helpers/publication/release.hpp"
 #include "memory/engine/helpers/publication/sections.hpp"
 #include "memory/engine/helpers/publication/skills.hpp"
+#include "memory/engine/helpers/publication/writeback.hpp"
 #include "memory/engine/helpers/reporting/collect_diagnostics.hpp"
 #include "memory/engine/helpers/schema/create_memory_schema.hpp"
 #include "memory/graph/main/resolve_memory_graph.hpp"
 #include "support/interruption.hpp"
-#include "support/work_pool.hpp"
 
 namespace vorlen::memory::engine {
 namespace {
@@ -37,20 +37,26 @@ std::string sqlite_file_name(const std::filesystem::path& database) {
   return text.starts_with("file:") ? "./" + text : text;
 }
 
+// A discovery comes in order already; a stable sort would still move every record.
+template <typename Record, typename Less>
+void stable_sort_unless_sorted(std::vector<Record>& records, const Less& less) {
+  if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
+}
+
 void sort_discovery(source::DiscoveryResult& discovery) {
   const auto by_path = [](const auto& a, const auto& b) { return a.repository_relative_path < b.repository_relative_path; };
-  std::stable_sort(discovery.documents.begin(), discovery.documents.end(), by_path);
-  std::stable_sort(discovery.skill_files.begin(), discovery.skill_files.end(), by_path);
-  std::stable_sort(discovery.diagnostics.begin(), discovery.diagnostics.end(),
-                   [](const source::DiscoveryDiagnostic& a, const source::DiscoveryDiagnostic& b) {
-                     if (a.path != b.path) return a.path < b.path;
-                     return a.kind < b.kind;
-                   });
+  stable_sort_unless_sorted(discovery.documents, by_path);
+  stable_sort_unless_sorted(discovery.skill_files, by_path);
+  stable_sort_unless_sorted(discovery.diagnostics,
+                            [](const source::DiscoveryDiagnostic& a, const source::DiscoveryDiagnostic& b) {
+                              if (a.path != b.path) return a.path < b.path;
+                              return a.kind < b.kind;
+                            });
 }
 
 template <typename Diagnostic>
 void sort_by_path_then_kind(std::vector<Diagnostic>& diagnostics) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+  stable_sort_unless_sorted(diagnostics, [](const Diagnostic& a, const Diagnostic& b) {
     if (a.path != b.path) return a.path < b.path;
     return a.kind < b.kind;
   });
@@ -85,7 +91,8 @@ Outcome<Unit> write_list_items(sqlite::Connection& connection, const corpus::Mem
 }
 
 // Steps 6 to 11: every row, then the diagnostics. The connection is inside its transaction.
-Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::DiscoveryResult discovery) {
+Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::DiscoveryResult discovery,
+                                       publication::EarlyWriteback& writeback) {
   PublicationResult result;
   IndexSummary& summary = result.summary;
 
@@ -101,16 +108,31 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
     source::DiscoveryResult batch_discovery;
     batch_discovery.documents.assign(std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(start)),
                                      std::make_move_iterator(pending.begin() + static_cast<std::ptrdiff_t>(end)));
-    corpus::MemoryCorpus batch = corpus::load(std::move(batch_discovery));
+    // Each document's row is written as soon as it and those before it are
+    // loaded, while the pool parses the rest of the batch; the rows, their
+    // order and the batch held are those of loading first and writing after.
+    corpus::LoadInOrder loading(std::move(batch_discovery));
+    const std::uint64_t first_key = summary.documents;
+    const std::uint64_t batch_size = loading.size();
+    summary.peak_resident_documents = std::max(summary.peak_resident_documents, still_resident + batch_size);
+
+    auto document_rows = documents::DocumentRows::prepare(connection);
+    if (!document_rows) return support::err(std::move(document_rows).error());
+    for (std::size_t i = 0; i < loading.size(); ++i) {
+      // Nothing when the work was asked to stop or the loading threw; finish() tells which.
+      const corpus::LoadedDocument* loaded = loading.wait_for(i);
+      if (loaded == nullptr) break;
+      // A document's corpus diagnostics are all on its own path.
+      if (auto done = document_rows->write(loaded->first, loaded->second.size()); !done) {
+        return support::err(std::move(done).error());
+      }
+    }
+    corpus::MemoryCorpus batch = loading.finish();
     // A load that was asked to stop left documents out.
     if (support::interruption::stop_requested()) {
       return support::err(sqlite_error(context::insert_document, sqlite::interrupted_error()));
     }
-    const std::uint64_t first_key = summary.documents;
-    const std::uint64_t batch_size = batch.documents.size();
-    summary.peak_resident_documents = std::max(summary.peak_resident_documents, still_resident + batch_size);
 
-    if (auto done = documents::insert(connection, batch); !done) return support::err(std::move(done).error());
     if (auto done = documents::insert_keys(connection, batch, first_key); !done) {
       return support::err(std::move(done).error());
     }
@@ -120,26 +142,28 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
     if (auto done = write_list_items(connection, batch, first_key, summary); !done) {
       return support::err(std::move(done).error());
     }
-    auto tag_rows = references::insert_tags(connection, batch);
-    if (!tag_rows) return support::err(std::move(tag_rows).error());
-    summary.tags += *tag_rows;
-
-    // Each document's release touches only that document; the next batch's
-    // load shares the pool meanwhile.
-    std::vector<char> still_holds(batch.documents.size(), 0);
-    support::parallel_for(batch.documents.size(), [&](std::size_t i) {
-      corpus::CorpusDocument& document = batch.documents[i];
-      if (!document.parsed) return;
-      release::release_bulky_content(*document.parsed);
-      still_holds[i] = release::holds_releasable_content(*document.parsed) ? 1 : 0;
-    });
-    still_resident += static_cast<std::uint64_t>(std::count(still_holds.begin(), still_holds.end(), 1));
+    {
+      // The tag rows read only the tags and what the release keeps, so
+      // everything else is released meanwhile; the tags go after their rows.
+      release::ReleaseAllButTags releasing(batch.documents);
+      auto tag_rows = references::insert_tags(connection, batch);
+      if (!tag_rows) return support::err(std::move(tag_rows).error());
+      summary.tags += *tag_rows;
+      releasing.wait();
+    }
+    for (corpus::CorpusDocument& document : batch.documents) {
+      if (!document.parsed) continue;
+      release::release_tags(*document.parsed);
+      if (release::holds_releasable_content(*document.parsed)) ++still_resident;
+    }
     whole.documents.insert(whole.documents.end(), std::make_move_iterator(batch.documents.begin()),
                            std::make_move_iterator(batch.documents.end()));
     whole.corpus_diagnostics.insert(whole.corpus_diagnostics.end(),
                                     std::make_move_iterator(batch.corpus_diagnostics.begin()),
                                     std::make_move_iterator(batch.corpus_diagnostics.end()));
     summary.documents += batch_size;
+    // The pages written so far go to the device while the next batch is parsed.
+    writeback.start();
   }
   std::vector<source::DiscoveredDocument>().swap(pending);
 
@@ -158,6 +182,7 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
   auto link_rows = references::insert_links(connection, whole, graph.links);
   if (!link_rows) return support::err(std::move(link_rows).error());
   summary.links = *link_rows;
+  writeback.start();
 
   result.diagnostics = diagnostics::collect(whole, graph);
   summary.discovery_diagnostics = whole.discovery_diagnostics.size();
@@ -199,7 +224,8 @@ support::Result<PublicationResult, MemoryIndexError> build(source::DiscoveryResu
   };
 
   if (auto done = create_memory_schema(connection); !done) return abandon(std::move(done).error());
-  auto written = write_index(connection, std::move(discovery));
+  publication::EarlyWriteback writeback(database);
+  auto written = write_index(connection, std::move(discovery), writeback);
   if (!written) return abandon(std::move(written).error());
   PublicationResult result = std::move(written).value();
 

@@ -35,18 +35,20 @@ DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_r
 
   append_collision_diagnostics(context.root, result);
 
-  std::stable_sort(result.documents.begin(), result.documents.end(),
-                   [](const DiscoveredDocument& a, const DiscoveredDocument& b) {
-                     return a.repository_relative_path < b.repository_relative_path;
-                   });
-  std::stable_sort(result.skill_files.begin(), result.skill_files.end(),
-                   [](const DiscoveredSkillFile& a, const DiscoveredSkillFile& b) {
-                     return a.repository_relative_path < b.repository_relative_path;
-                   });
-  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
-                   [](const DiscoveryDiagnostic& a, const DiscoveryDiagnostic& b) {
-                     return std::tie(a.path, a.kind, a.message) < std::tie(b.path, b.kind, b.message);
-                   });
+  // The walk mostly finds the records in order already; a stable sort would
+  // still move every one of them.
+  const auto sort = [](auto& records, const auto& less) {
+    if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
+  };
+  sort(result.documents, [](const DiscoveredDocument& a, const DiscoveredDocument& b) {
+    return a.repository_relative_path < b.repository_relative_path;
+  });
+  sort(result.skill_files, [](const DiscoveredSkillFile& a, const DiscoveredSkillFile& b) {
+    return a.repository_relative_path < b.repository_relative_path;
+  });
+  sort(result.diagnostics, [](const DiscoveryDiagnostic& a, const DiscoveryDiagnostic& b) {
+    return std::tie(a.path, a.kind, a.message) < std::tie(b.path, b.kind, b.message);
+  });
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "memory/corpus/main/load.hpp"
+#include "memory/corpus/main/load_in_order.hpp"
 #include "memory/corpus/types.hpp"
 #include "memory/source/main/collect_memory_sources.hpp"
 #include "support/sha256.hpp"
@@ -191,9 +192,8 @@ std::string stamp(std::size_t i) {
   return buffer;
 }
 
-TEST(Load, SameCorpusWithOneWorkerAndWithAllOnAGeneratedTree) {
-  TempDir dir;
-  const std::size_t count = 1200;
+// A tree of `count` documents, a few without a title and a few not UTF-8.
+void write_generated_tree(const TempDir& dir, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     std::string body = "# Document " + std::to_string(i) + "\n\nIntro with #tag" + std::to_string(i % 7) +
                        " and https://example.com/" + std::to_string(i) + ".\n\n## Status\n\n- depends-on: [[" +
@@ -205,6 +205,12 @@ TEST(Load, SameCorpusWithOneWorkerAndWithAllOnAGeneratedTree) {
     const std::string prefix = i % 2 == 0 ? "FEAT-" : "NOTE-";
     dir.write(directory + stamp(i) + "__" + prefix + "doc-" + std::to_string(i) + ".md", body);
   }
+}
+
+TEST(Load, SameCorpusWithOneWorkerAndWithAllOnAGeneratedTree) {
+  TempDir dir;
+  const std::size_t count = 1200;
+  write_generated_tree(dir, count);
   const source::DiscoveryResult discovery = source::collect_memory_sources(dir.root());
   ASSERT_EQ(discovery.documents.size(), count);
   ASSERT_TRUE(discovery.diagnostics.empty());
@@ -224,6 +230,74 @@ TEST(Load, SameCorpusWithOneWorkerAndWithAllOnAGeneratedTree) {
   source::DiscoveryResult reversed = discovery;
   std::reverse(reversed.documents.begin(), reversed.documents.end());
   expect_same(load(std::move(reversed)), parallel);
+}
+
+
+// The documents one by one, each with its own diagnostics, then the corpus.
+MemoryCorpus load_in_order(source::DiscoveryResult discovery, const MemoryCorpus& expected) {
+  LoadInOrder loading(std::move(discovery));
+  EXPECT_EQ(loading.size(), expected.documents.size());
+  std::size_t diagnostic = 0;
+  for (std::size_t i = 0; i < loading.size(); ++i) {
+    const LoadedDocument* loaded = loading.wait_for(i);
+    if (loaded == nullptr) {
+      ADD_FAILURE() << "document " << i << " never loaded";
+      break;
+    }
+    EXPECT_EQ(loaded->first.discovered.repository_relative_path,
+              expected.documents[i].discovered.repository_relative_path);
+    EXPECT_EQ(loaded->first.parsed, expected.documents[i].parsed);
+    for (const CorpusDiagnostic& d : loaded->second) {
+      EXPECT_EQ(d.path, loaded->first.discovered.repository_relative_path);
+      ++diagnostic;
+    }
+  }
+  EXPECT_EQ(diagnostic, expected.corpus_diagnostics.size());
+  return loading.finish();
+}
+
+TEST(LoadInOrder, HandsOutEveryDocumentInOrderAndEndsWithTheCorpusOfLoad) {
+  TempDir dir;
+  write_generated_tree(dir, 700);
+  source::DiscoveryResult discovery = source::collect_memory_sources(dir.root());
+  discovery.skill_files.resize(2);
+  discovery.skill_files[0].repository_relative_path = "s/z";
+  discovery.skill_files[1].repository_relative_path = "s/a";
+  discovery.diagnostics = {{"p2", "first", 3}, {"p1", "zeta", 9}};
+  const MemoryCorpus expected = load(discovery);
+  ASSERT_FALSE(expected.corpus_diagnostics.empty());
+
+  expect_same(load_in_order(discovery, expected), expected);
+  // Unsorted input is sorted as load sorts it.
+  source::DiscoveryResult reversed = discovery;
+  std::reverse(reversed.documents.begin(), reversed.documents.end());
+  expect_same(load_in_order(std::move(reversed), expected), expected);
+  {
+    const tbb::global_control one_worker(tbb::global_control::max_allowed_parallelism, 1);
+    expect_same(load_in_order(discovery, expected), expected);
+  }
+  // Finishing without taking any document still loads them all.
+  LoadInOrder untouched(discovery);
+  expect_same(untouched.finish(), expected);
+  // Nothing to load still passes the rest through.
+  source::DiscoveryResult empty;
+  empty.diagnostics = {{"b", "m", 1}, {"a", "m", 1}};
+  LoadInOrder nothing(std::move(empty));
+  EXPECT_EQ(nothing.size(), 0u);
+  EXPECT_EQ(nothing.finish().discovery_diagnostics[0].path, "a");
+}
+
+TEST(LoadInOrder, WorkAskedToStopEndsTheWaitingWithoutADocument) {
+  TempDir dir;
+  write_generated_tree(dir, 300);
+  const source::DiscoveryResult discovery = source::collect_memory_sources(dir.root());
+  support::interruption::Scope scope([](void*) { return true; }, nullptr);
+  LoadInOrder loading(discovery);
+  const std::size_t size = loading.size();
+  std::size_t handed_out = 0;
+  for (std::size_t i = 0; i < size && loading.wait_for(i) != nullptr; ++i) ++handed_out;
+  EXPECT_LT(handed_out, size);
+  EXPECT_EQ(loading.finish().documents.size(), size);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <regex>
 
 #include "memory/engine/helpers/publication/cleanup.hpp"
 #include "memory/engine/helpers/publication/temporary_names.hpp"
+#include "memory/engine/helpers/publication/writeback.hpp"
 #include "memory/engine/main/check_memory.hpp"
 #include "memory/engine/main/publish_discovery.hpp"
 #include "memory/engine/main/rebuild_memory_index.hpp"
@@ -215,6 +217,28 @@ TEST(Publication, NameFromOutsideTheUriSchemeIsAPlainPath) {
   EXPECT_EQ(testing::directory_names(repo.dir / "work"), (std::vector<std::string>{"file:x", "x"}));
   EXPECT_EQ(testing::directory_names(repo.dir / "work" / "file:x"), std::vector<std::string>{"memory.db"});
   EXPECT_TRUE(testing::directory_names(repo.dir / "work" / "x").empty());
+}
+
+TEST(EarlyWriteback, NeitherAMissingFileNorRepeatedRequestsChangeOrBlockAnything) {
+  TempDir dir;
+  const fs::path file = dir.path() / "pages";
+  {
+    publication::EarlyWriteback missing(file);
+    missing.start();
+  }
+  const std::string bytes(1 << 20, 'x');
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  {
+    publication::EarlyWriteback writeback(file);
+    for (int round = 0; round < 8; ++round) {
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+      std::fflush(out);
+      writeback.start();
+    }
+  }
+  std::fclose(out);
+  EXPECT_EQ(fs::file_size(file), 8u * bytes.size());
 }
 
 TEST(CheckMemory, DiagnosticsLeaveTheTargetAsItWas) {

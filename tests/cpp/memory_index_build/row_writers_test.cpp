@@ -6,6 +6,7 @@
 #include "memory/engine/helpers/publication/documents.hpp"
 #include "memory/engine/helpers/publication/lists.hpp"
 #include "memory/engine/helpers/publication/references.hpp"
+#include "memory/engine/helpers/publication/release.hpp"
 #include "memory/engine/helpers/publication/sections.hpp"
 #include "memory/engine/helpers/publication/skills.hpp"
 #include "memory/engine/helpers/publication/values.hpp"
@@ -290,6 +291,90 @@ TEST(LinkRows, MissingResolutionStopsAtThatLink) {
   auto none = references::insert_links(connection, corpus, {});
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(*none, 0u);
+}
+
+TEST(LinkRows, FirstResolutionInListOrderWinsWhateverTheNumberOfLinks) {
+  // A few links of a document and many take different roads to their resolution.
+  for (const std::uint64_t count : {3u, 40u}) {
+    SCOPED_TRACE(count);
+    auto connection = testing::schema_database();
+    ParsedMarkdown parsed;
+    parsed.source = "# T\n";
+    for (std::uint64_t n = 1; n <= count; ++n) parsed.source += "[" + std::to_string(n) + "](x) ";
+    for (std::uint64_t n = 1; n <= count; ++n) {
+      parsed.links.push_back(link(parsed.source, "[" + std::to_string(n) + "](x)", n));
+    }
+    corpus::MemoryCorpus corpus;
+    corpus.documents.push_back(testing::document("note:A", ".ai/a.md", parsed));
+    corpus.documents.push_back(testing::document("note:B", ".ai/b.md", std::nullopt));
+    write_documents(connection, corpus);
+
+    // Newest ordinal first, another document's entries in between, and a
+    // second entry for every even ordinal after all the first ones.
+    std::vector<graph::ResolvedLink> resolved;
+    const auto entry = [](std::string identity, std::uint64_t ordinal, graph::ResolutionStatus status) {
+      graph::ResolvedLink r;
+      r.document_identity = std::move(identity);
+      r.ordinal = ordinal;
+      r.resolution_status = status;
+      return r;
+    };
+    for (std::uint64_t n = count; n >= 1; --n) {
+      resolved.push_back(entry("note:B", n, graph::ResolutionStatus::Ambiguous));
+      resolved.push_back(entry("note:A", n, n % 2 == 0 ? graph::ResolutionStatus::Resolved
+                                                       : graph::ResolutionStatus::External));
+    }
+    for (std::uint64_t n = 2; n <= count; n += 2) {
+      resolved.push_back(entry("note:A", n, graph::ResolutionStatus::Unresolved));
+    }
+
+    auto written = references::insert_links(connection, corpus, resolved);
+    ASSERT_TRUE(written.ok()) << written.error().display();
+    EXPECT_EQ(*written, count);
+    std::vector<std::string> expected;
+    for (std::uint64_t n = 1; n <= count; ++n) {
+      expected.push_back(std::to_string(n) + (n % 2 == 0 ? "|resolved" : "|external"));
+    }
+    EXPECT_EQ(rows(connection, "SELECT ordinal, resolution_status FROM links ORDER BY ordinal"), expected);
+
+    // Without the entries of one ordinal the link fails, however many there are.
+    std::erase_if(resolved, [&](const graph::ResolvedLink& r) { return r.document_identity == "note:A" && r.ordinal == count; });
+    auto again = testing::schema_database();
+    write_documents(again, corpus);
+    auto missing = references::insert_links(again, corpus, resolved);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().display(), "resolved graph has no link " + std::to_string(count) + " for document note:A");
+  }
+}
+
+TEST(Release, EverythingButTheTagsFirstThenTheTags) {
+  ParsedMarkdown parsed = phased_document();
+  parsed.plain_text = "Title text";
+  parsed.list_items.emplace_back();
+  parsed.code_blocks.emplace_back();
+  std::vector<corpus::CorpusDocument> documents;
+  documents.push_back(testing::document("note:A", ".ai/a.md", parsed));
+  documents.push_back(testing::document("note:B", ".ai/b.md", std::nullopt));
+  {
+    release::ReleaseAllButTags releasing(documents);
+    releasing.wait();
+  }
+  const ParsedMarkdown& kept = *documents[0].parsed;
+  EXPECT_EQ(kept.tags, parsed.tags);
+  EXPECT_TRUE(release::holds_releasable_content(kept));
+  EXPECT_TRUE(kept.plain_text.empty() && kept.preamble_plain_text.empty() && kept.list_items.empty() &&
+              kept.code_blocks.empty());
+  EXPECT_TRUE(kept.sections[0].raw_markdown.empty() && kept.headings[1].heading_path.empty());
+  EXPECT_FALSE(kept.headings[1].phase_key.has_value());
+
+  release::release_tags(*documents[0].parsed);
+  EXPECT_FALSE(release::holds_releasable_content(kept));
+  // What links, placement and diagnostics need stays.
+  EXPECT_EQ(kept.source, parsed.source);
+  EXPECT_EQ(kept.links, parsed.links);
+  EXPECT_EQ(kept.headings[1].text, parsed.headings[1].text);
+  EXPECT_EQ(kept.sections[1].start_byte, parsed.sections[1].start_byte);
+  EXPECT_FALSE(documents[1].parsed.has_value());
 }
 
 TEST(ListItemRows, StatementTextAndStoredValues) {

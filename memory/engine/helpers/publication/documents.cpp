@@ -17,33 +17,44 @@ std::optional<std::string_view> optional_text(std::string_view text) {
 
 }  // namespace
 
-support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& connection,
-                                                        const corpus::MemoryCorpus& batch) {
+support::Result<DocumentRows, MemoryIndexError> DocumentRows::prepare(sqlite::Connection& connection) {
   auto cached = connection.cached(kInsertDocument);
   if (!cached) return support::err(sqlite_error(context::prepare_document_insertion, std::move(cached).error()));
-  sqlite::Statement& statement = cached->get();
+  return DocumentRows(cached->get());
+}
+
+support::Result<support::Unit, MemoryIndexError> DocumentRows::write(const corpus::CorpusDocument& document,
+                                                                     std::uint64_t diagnostic_count) {
+  const source::DiscoveredDocument& d = document.discovered;
+  std::optional<std::string_view> raw_markdown, plain_text, title;
+  if (document.parsed) {
+    raw_markdown = document.parsed->source;
+    plain_text = document.parsed->plain_text;
+    if (document.parsed->title) title = *document.parsed->title;
+  }
+  auto ran = statement_->run_with(
+      d.identity, source::artifact_word(d.artifact_kind), optional_text(source::task_category_text(d.task_category)),
+      optional_text(source::lifecycle_text(d.lifecycle)), std::string_view(d.archived ? "archived" : "active"),
+      d.repository_relative_path, values::path_text(d.filesystem_path), d.basename, d.slug, d.creation_timestamp,
+      d.content_sha256, d.byte_size, values::unix_nanoseconds(d.modified_at_ns),
+      values::unix_nanoseconds(d.changed_at_ns), source::git_tracking_text(d.git_tracking),
+      std::string_view(document.parsed ? "valid" : "invalid"), diagnostic_count, raw_markdown, plain_text, title);
+  if (!ran) return support::err(sqlite_error(context::insert_document, std::move(ran).error()));
+  return support::Unit{};
+}
+
+support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& connection,
+                                                        const corpus::MemoryCorpus& batch) {
+  auto rows = DocumentRows::prepare(connection);
+  if (!rows) return support::err(std::move(rows).error());
 
   std::unordered_map<std::string_view, std::uint64_t> diagnostics_by_path;
   for (const corpus::CorpusDiagnostic& diagnostic : batch.corpus_diagnostics) ++diagnostics_by_path[diagnostic.path];
 
   for (const corpus::CorpusDocument& document : batch.documents) {
-    const source::DiscoveredDocument& d = document.discovered;
-    const auto counted = diagnostics_by_path.find(d.repository_relative_path);
+    const auto counted = diagnostics_by_path.find(document.discovered.repository_relative_path);
     const std::uint64_t diagnostic_count = counted != diagnostics_by_path.end() ? counted->second : 0;
-    std::optional<std::string_view> raw_markdown, plain_text, title;
-    if (document.parsed) {
-      raw_markdown = document.parsed->source;
-      plain_text = document.parsed->plain_text;
-      if (document.parsed->title) title = *document.parsed->title;
-    }
-    auto ran = statement.run_with(
-        d.identity, source::artifact_word(d.artifact_kind), optional_text(source::task_category_text(d.task_category)),
-        optional_text(source::lifecycle_text(d.lifecycle)), std::string_view(d.archived ? "archived" : "active"),
-        d.repository_relative_path, values::path_text(d.filesystem_path), d.basename, d.slug, d.creation_timestamp,
-        d.content_sha256, d.byte_size, values::unix_nanoseconds(d.modified_at_ns),
-        values::unix_nanoseconds(d.changed_at_ns), source::git_tracking_text(d.git_tracking),
-        std::string_view(document.parsed ? "valid" : "invalid"), diagnostic_count, raw_markdown, plain_text, title);
-    if (!ran) return support::err(sqlite_error(context::insert_document, std::move(ran).error()));
+    if (auto written = rows->write(document, diagnostic_count); !written) return written;
   }
   return support::Unit{};
 }

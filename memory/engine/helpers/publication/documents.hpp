@@ -15,6 +15,20 @@ inline constexpr std::string_view kInsertDocument =
     "?19, ?20)";
 inline constexpr std::string_view kInsertDocumentKey = "INSERT INTO _document_keys VALUES (?1, ?2)";
 
+// `documents` rows one at a time, through the connection's cached statement.
+class DocumentRows {
+ public:
+  // Failure: "prepare document insertion".
+  static support::Result<DocumentRows, MemoryIndexError> prepare(sqlite::Connection& connection);
+  // Failure: "insert document".
+  support::Result<support::Unit, MemoryIndexError> write(const corpus::CorpusDocument& document,
+                                                         std::uint64_t diagnostic_count);
+
+ private:
+  explicit DocumentRows(sqlite::Statement& statement) : statement_(&statement) {}
+  sqlite::Statement* statement_;
+};
+
 // One `documents` row per batch document, in order; a document's diagnostic
 // count is the number of the batch's corpus diagnostics on its path.
 support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& connection,

@@ -20,32 +20,13 @@ Result<Unit> bind_row(sqlite::Statement& statement, int first, const ListItemRow
     relationship = markdown::relationship_kind_text(item.relationship_kind);
   }
   const std::uint64_t raw_end_byte = item.raw_end_byte;
-  int index = first;
-  Result<Unit> outcome = Unit{};
-  const auto put = [&](const auto& value) {
-    // The item's texts live in the batch, which outlasts the statement's run.
-    if (outcome.ok()) outcome = statement.bind(index, value, sqlite::Statement::Text::Borrowed);
-    ++index;
-  };
-  put(row.document_key);
-  put(item.ordinal);
-  put(item.section_ordinal);
-  put(item.parent_ordinal);
-  put(std::uint64_t{markdown::list_item_kind_number(item.kind)});
-  put(item.nesting_depth);
-  put(item.ordered_number);
-  put(raw_end_byte);
-  put(item.plain_text);
-  put(item.source_line);
-  put(item.start_byte);
-  put(item.end_byte);
-  put(item.start_line);
-  put(item.end_line);
-  put(item.checkbox_raw);
-  put(checkbox_state);
-  put(item.leading_key);
-  put(relationship);
-  return outcome;
+  // The item's texts live in the batch, which outlasts the statement's run.
+  return statement.bind_from(first, sqlite::Statement::Text::Borrowed, row.document_key, item.ordinal,
+                             item.section_ordinal, item.parent_ordinal,
+                             std::uint64_t{markdown::list_item_kind_number(item.kind)}, item.nesting_depth,
+                             item.ordered_number, raw_end_byte, item.plain_text, item.source_line, item.start_byte,
+                             item.end_byte, item.start_line, item.end_line, item.checkbox_raw, checkbox_state,
+                             item.leading_key, relationship);
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 #include "memory/engine/helpers/publication/references.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <span>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
+#include "memory/graph/helpers/key_index.hpp"
 #include "memory/markdown/helpers/assembly.hpp"
 
 namespace vorlen::memory::engine::references {
@@ -18,17 +19,38 @@ std::optional<std::string_view> optional_text(std::string_view text) {
   return text;
 }
 
-// A resolved link's key; the views point into the graph, which outlives the lookup.
-struct LinkKey {
-  std::string_view identity;
-  std::uint64_t ordinal;
-  friend bool operator==(const LinkKey&, const LinkKey&) = default;
-};
-
-struct LinkKeyHash {
-  std::size_t operator()(const LinkKey& key) const {
-    return std::hash<std::string_view>{}(key.identity) * 31 + std::hash<std::uint64_t>{}(key.ordinal);
+// The resolutions of one document, by link ordinal; of several with one
+// ordinal the first in list order.
+class ResolutionsByOrdinal {
+ public:
+  ResolutionsByOrdinal(const std::vector<graph::ResolvedLink>& resolved, std::span<const std::uint32_t> positions)
+      : resolved_(resolved), positions_(positions) {
+    // A document's few links are scanned; many are sorted once, so that a
+    // document's links never cost the product of their number.
+    if (positions.size() <= kScanned) return;
+    by_ordinal_.assign(positions.begin(), positions.end());
+    std::stable_sort(by_ordinal_.begin(), by_ordinal_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return resolved[a].ordinal < resolved[b].ordinal; });
   }
+
+  const graph::ResolvedLink* first_with(std::uint64_t ordinal) const {
+    if (by_ordinal_.empty()) {
+      for (const std::uint32_t i : positions_) {
+        if (resolved_[i].ordinal == ordinal) return &resolved_[i];
+      }
+      return nullptr;
+    }
+    const auto found = std::lower_bound(by_ordinal_.begin(), by_ordinal_.end(), ordinal,
+                                        [&](std::uint32_t i, std::uint64_t o) { return resolved_[i].ordinal < o; });
+    if (found == by_ordinal_.end() || resolved_[*found].ordinal != ordinal) return nullptr;
+    return &resolved_[*found];
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  const std::vector<graph::ResolvedLink>& resolved_;
+  std::span<const std::uint32_t> positions_;
+  std::vector<std::uint32_t> by_ordinal_;
 };
 
 }  // namespace
@@ -85,20 +107,27 @@ Outcome insert_links(sqlite::Connection& connection, const corpus::MemoryCorpus&
   if (!cached) return support::err(sqlite_error(context::prepare_link_insertion, std::move(cached).error()));
   sqlite::Statement& statement = cached->get();
 
-  // A keyed lookup in place of a scan per link; emplace keeps the first entry.
-  std::unordered_map<LinkKey, const graph::ResolvedLink*, LinkKeyHash> by_key;
-  by_key.reserve(resolved.size());
-  for (const graph::ResolvedLink& link : resolved) by_key.emplace(LinkKey{link.document_identity, link.ordinal}, &link);
+  // One lookup per document in place of a scan per link: the index lists each
+  // identity's resolutions in list order, so the first with the link's ordinal wins.
+  std::vector<std::pair<std::string_view, std::uint32_t>> entries;
+  entries.reserve(resolved.size());
+  for (std::size_t i = 0; i < resolved.size(); ++i) {
+    entries.emplace_back(resolved[i].document_identity, static_cast<std::uint32_t>(i));
+  }
+  const graph::KeyIndex by_identity(entries);
 
   std::uint64_t count = 0;
   for (const corpus::CorpusDocument& document : corpus.documents) {
     if (!document.parsed || document.parsed->links.empty()) continue;
     const std::string& identity = document.discovered.identity;
     const SectionPlacement placement(*document.parsed);
+    const ResolutionsByOrdinal resolutions(resolved, by_identity.find(identity));
     for (const markdown::MarkdownLink& link : document.parsed->links) {
-      const auto found = by_key.find(LinkKey{identity, link.ordinal});
-      if (found == by_key.end()) return support::err(MemoryIndexError(memory_index_error::MissingResolvedLink{identity, link.ordinal}));
-      const graph::ResolvedLink& resolution = *found->second;
+      const graph::ResolvedLink* found = resolutions.first_with(link.ordinal);
+      if (found == nullptr) {
+        return support::err(MemoryIndexError(memory_index_error::MissingResolvedLink{identity, link.ordinal}));
+      }
+      const graph::ResolvedLink& resolution = *found;
       auto ran = statement.run_with(
           identity, link.ordinal, placement.section_of(link.start_byte), link.list_item_ordinal,
           markdown::link_syntax_kind_text(link.syntax_kind), link.target, link.alias, link.display_text,

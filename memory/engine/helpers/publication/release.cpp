@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
+
+#include "support/work_pool.hpp"
 
 namespace vorlen::memory::engine::release {
 namespace {
@@ -29,7 +33,7 @@ bool holds_releasable_content(const markdown::ParsedMarkdown& parsed) {
   return heading_text || section_text;
 }
 
-void release_bulky_content(markdown::ParsedMarkdown& parsed) {
+void release_all_but_tags(markdown::ParsedMarkdown& parsed) {
   give_back(parsed.plain_text);
   give_back(parsed.preamble_raw_markdown);
   give_back(parsed.preamble_plain_text);
@@ -46,7 +50,46 @@ void release_bulky_content(markdown::ParsedMarkdown& parsed) {
   }
   give_back(parsed.list_items);
   give_back(parsed.code_blocks);
-  give_back(parsed.tags);
+}
+
+void release_tags(markdown::ParsedMarkdown& parsed) { give_back(parsed.tags); }
+
+void release_bulky_content(markdown::ParsedMarkdown& parsed) {
+  release_all_but_tags(parsed);
+  release_tags(parsed);
+}
+
+ReleaseAllButTags::ReleaseAllButTags(std::vector<corpus::CorpusDocument>& documents) : documents_(documents) {
+  if (support::pool_concurrency() > 1) {
+    try {
+      thread_ = std::thread([this] { run(); });
+      return;
+    } catch (const std::system_error&) {
+      // Without a thread of its own it releases here and now.
+    }
+  }
+  run();
+}
+
+ReleaseAllButTags::~ReleaseAllButTags() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ReleaseAllButTags::wait() {
+  if (thread_.joinable()) thread_.join();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void ReleaseAllButTags::run() {
+  // Nothing may leave the thread; wait() rethrows it on the caller's.
+  try {
+    // Each document's release touches only that document.
+    support::parallel_for(documents_.size(), [&](std::size_t i) {
+      if (documents_[i].parsed) release_all_but_tags(*documents_[i].parsed);
+    });
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
 }
 
 }  // namespace vorlen::memory::engine::release

@@ -12,8 +12,9 @@ namespace {
 
 using Outcome = support::Result<std::uint64_t, MemoryIndexError>;
 
-std::string joined_path(const std::vector<std::string>& parts) {
-  std::string out;
+// Into `out`, whose storage serves every row of the batch.
+std::string_view joined_path(const std::vector<std::string>& parts, std::string& out) {
+  out.clear();
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += " > ";
     out += parts[i];
@@ -33,11 +34,11 @@ const markdown::MarkdownHeading* heading_with_ordinal(const markdown::ParsedMark
   return nullptr;
 }
 
-std::string preamble_heading_path(const markdown::ParsedMarkdown& parsed) {
+std::string_view preamble_heading_path(const markdown::ParsedMarkdown& parsed, std::string& out) {
   for (const auto& heading : parsed.headings) {
-    if (heading.level == 1) return joined_path(heading.heading_path);
+    if (heading.level == 1) return joined_path(heading.heading_path, out);
   }
-  return {};
+  return std::string_view("");
 }
 
 }  // namespace
@@ -47,6 +48,7 @@ Outcome insert(sqlite::Connection& connection, const corpus::MemoryCorpus& batch
   if (!cached) return support::err(sqlite_error(context::prepare_section_insertion, std::move(cached).error()));
   sqlite::Statement& statement = cached->get();
   const std::optional<std::int64_t> none;
+  std::string path;
 
   std::uint64_t count = 0;
   for (const corpus::CorpusDocument& document : batch.documents) {
@@ -55,7 +57,7 @@ Outcome insert(sqlite::Connection& connection, const corpus::MemoryCorpus& batch
     const std::string& identity = document.discovered.identity;
 
     if (const auto range = values::preamble_range(parsed)) {
-      auto ran = statement.run_with(identity, std::uint64_t{0}, none, none, none, none, preamble_heading_path(parsed),
+      auto ran = statement.run_with(identity, std::uint64_t{0}, none, none, none, none, preamble_heading_path(parsed, path),
                                       none, none, none, parsed.preamble_raw_markdown, parsed.preamble_plain_text,
                                       range->start_byte, range->end_byte, range->start_line, range->end_line);
       if (!ran) return support::err(sqlite_error(context::insert_preamble_section, std::move(ran).error()));
@@ -75,7 +77,7 @@ Outcome insert(sqlite::Connection& connection, const corpus::MemoryCorpus& batch
         if (heading->phase_title) phase_title = *heading->phase_title;
       }
       auto ran = statement.run_with(identity, section.ordinal, section.heading_ordinal, level, text, slug,
-                                      joined_path(section.heading_path), kind, phase_key, phase_title,
+                                      joined_path(section.heading_path, path), kind, phase_key, phase_title,
                                       section.raw_markdown, section.plain_text, section.start_byte, section.end_byte,
                                       section.start_line, section.end_line);
       if (!ran) return support::err(sqlite_error(context::insert_authored_section, std::move(ran).error()));

@@ -1,6 +1,9 @@
 // Collecting every finding of discovery, loading and resolution as coded, placed and sorted diagnostics.
 #include "memory/engine/helpers/reporting/collect_diagnostics.hpp"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "memory/engine/helpers/reporting/diagnostic_codes.hpp"
 #include "memory/engine/helpers/reporting/diagnostic_order.hpp"
 
@@ -55,13 +58,14 @@ std::vector<MemoryDiagnostic> collect(const corpus::MemoryCorpus& corpus, const 
   for (const auto& diagnostic : corpus.corpus_diagnostics) out.push_back(corpus_diagnostic(diagnostic));
 
   // Only the documents a graph finding names are needed.
+  std::unordered_set<std::string_view> named;
+  for (const auto& diagnostic : graph.diagnostics) named.insert(diagnostic.document_identity);
   DocumentLocations locations;
-  if (!graph.diagnostics.empty()) {
-    for (const corpus::CorpusDocument& document : corpus.documents) {
-      auto [identity, location] = document_locations(document);
-      // A later document of one identity supplies the entry.
-      locations.insert_or_assign(std::move(identity), std::move(location));
-    }
+  for (const corpus::CorpusDocument& document : corpus.documents) {
+    if (!named.contains(document.discovered.identity)) continue;
+    auto [identity, location] = document_locations(document);
+    // A later document of one identity supplies the entry.
+    locations.insert_or_assign(std::move(identity), std::move(location));
   }
   for (const auto& diagnostic : graph.diagnostics) out.push_back(graph_diagnostic(diagnostic, locations));
 

@@ -68,9 +68,17 @@ class Connection {
   SqliteError last_error() const;
   void release();
 
+  // A text's length and its two ends: the multi-row statement texts run to
+  // tens of kilobytes, are looked up once per execution and differ in length.
   struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+      constexpr std::size_t kEnd = 64;
+      if (text.size() <= 2 * kEnd) return std::hash<std::string_view>{}(text);
+      const std::size_t head = std::hash<std::string_view>{}(text.substr(0, kEnd));
+      const std::size_t tail = std::hash<std::string_view>{}(text.substr(text.size() - kEnd));
+      return head ^ (tail * 31) ^ (text.size() * 0x9e3779b97f4a7c15ULL);
+    }
   };
 
   sqlite3* db_ = nullptr;

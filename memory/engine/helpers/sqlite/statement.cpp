@@ -41,12 +41,14 @@ std::string_view column_type_name(ColumnType type) {
   return "Null";
 }
 
-Statement::Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)), bound_(std::exchange(other.bound_, false)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(statement_);
     statement_ = std::exchange(other.statement_, nullptr);
+    bound_ = std::exchange(other.bound_, false);
   }
   return *this;
 }
@@ -60,24 +62,18 @@ SqliteError Statement::last_error() const {
 
 int Statement::parameter_count() const { return sqlite3_bind_parameter_count(statement_); }
 
-Result<Unit> Statement::check_bind(int rc) const {
-  if (rc == SQLITE_OK) return Unit{};
+Result<Unit> Statement::bind_failure(int rc) const {
   // A failed bind leaves its code in the connection but not always a message
   // that belongs to it, so the code's own text is used.
   return support::err(SqliteError{rc, sqlite3_errstr(rc)});
 }
 
-Result<Unit> Statement::bind_null(int index) { return check_bind(sqlite3_bind_null(statement_, index)); }
+Result<Unit> Statement::bind_null(int index) { return check_bind(bind_code(index, std::nullopt)); }
 
-Result<Unit> Statement::bind_int64(int index, std::int64_t value) {
-  return check_bind(sqlite3_bind_int64(statement_, index, value));
-}
+Result<Unit> Statement::bind_int64(int index, std::int64_t value) { return check_bind(bind_code(index, value)); }
 
 Result<Unit> Statement::bind_text(int index, std::string_view value, Text lifetime) {
-  // A null pointer would bind NULL instead of the empty text.
-  const char* data = value.data() != nullptr ? value.data() : "";
-  const auto destructor = lifetime == Text::Borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
-  return check_bind(sqlite3_bind_text64(statement_, index, data, value.size(), destructor, SQLITE_UTF8));
+  return check_bind(bind_code(index, value, lifetime));
 }
 
 Result<bool> Statement::step() {
@@ -95,16 +91,26 @@ Result<Unit> Statement::reset() {
   return support::err(last_error());
 }
 
-void Statement::clear_bindings() { sqlite3_clear_bindings(statement_); }
+void Statement::clear_bindings() {
+  if (!bound_) return;
+  sqlite3_clear_bindings(statement_);
+  bound_ = false;
+}
 
 Result<Unit> Statement::run() {
-  for (;;) {
-    auto stepped = step();
-    if (!stepped) {
+  // step() in a loop, without a result record per step.
+  int rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW) {
+    if (support::interruption::stop_requested()) {
       sqlite3_reset(statement_);
-      return support::err(std::move(stepped).error());
+      return support::err(interrupted_error());
     }
-    if (!*stepped) break;
+    rc = sqlite3_step(statement_);
+  }
+  if (rc != SQLITE_DONE) {
+    SqliteError error = last_error();
+    sqlite3_reset(statement_);
+    return support::err(std::move(error));
   }
   return reset();
 }

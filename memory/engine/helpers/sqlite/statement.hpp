@@ -63,6 +63,11 @@ class Statement {
   template <typename... Values>
   Result<Unit> run_with(const Values&... values);
 
+  // Binds the values in order from parameter `first` on, without looking at
+  // the parameter count; stops at the first failure.
+  template <typename... Values>
+  Result<Unit> bind_from(int first, Text lifetime, const Values&... values);
+
   // True when a row is ready, false when the statement has finished. While the
   // current thread's work is asked to stop (support/interruption), fails with
   // SQLite's "interrupted" without stepping.
@@ -102,14 +107,37 @@ class Statement {
   template <typename... Values>
   Result<Unit> bind_each(Text lifetime, const Values&... values);
 
+  // The binders proper: SQLite's result code, so that a row of many values
+  // builds an error record only when a bind fails.
+  int bind_code(int index, std::nullopt_t) {
+    bound_ = true;
+    return sqlite3_bind_null(statement_, index);
+  }
+  int bind_code(int index, std::int64_t value) {
+    bound_ = true;
+    return sqlite3_bind_int64(statement_, index, value);
+  }
+  int bind_code(int index, std::string_view value, Text lifetime);
+  template <typename T>
+  int bind_code(int index, const T& value, Text lifetime);
+  template <typename... Values>
+  int bind_codes(int first, Text lifetime, const Values&... values);
+
   friend class Connection;
   explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
 
   SqliteError last_error() const;
-  Result<Unit> check_bind(int rc) const;
+  Result<Unit> check_bind(int rc) const {
+    if (rc == SQLITE_OK) return Unit{};
+    return bind_failure(rc);
+  }
+  Result<Unit> bind_failure(int rc) const;
   Result<Unit> expect(int column, ColumnType expected, bool null_allowed) const;
 
   sqlite3_stmt* statement_ = nullptr;
+  // Whether anything was bound since the bindings were last cleared: clearing
+  // the 18000 parameters of a multi-row statement twice per run is not free.
+  bool bound_ = false;
 };
 
 namespace detail {
@@ -121,22 +149,44 @@ template <typename>
 inline constexpr bool unsupported_binding = false;
 }  // namespace detail
 
+inline int Statement::bind_code(int index, std::string_view value, Text lifetime) {
+  bound_ = true;
+  // A null pointer would bind NULL instead of the empty text.
+  const char* data = value.data() != nullptr ? value.data() : "";
+  const auto destructor = lifetime == Text::Borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
+  return sqlite3_bind_text64(statement_, index, data, value.size(), destructor, SQLITE_UTF8);
+}
+
 template <typename T>
-Result<Unit> Statement::bind(int index, const T& value, Text lifetime) {
+int Statement::bind_code(int index, const T& value, Text lifetime) {
   if constexpr (std::is_same_v<T, bool>) {
-    return bind_int64(index, value ? 1 : 0);
+    return bind_code(index, std::int64_t{value ? 1 : 0});
   } else if constexpr (std::is_integral_v<T>) {
-    return bind_int64(index, static_cast<std::int64_t>(value));
+    return bind_code(index, static_cast<std::int64_t>(value));
   } else if constexpr (std::is_same_v<T, std::nullopt_t>) {
-    return bind_null(index);
+    return bind_code(index, std::nullopt);
   } else if constexpr (detail::is_optional<T>) {
-    if (!value) return bind_null(index);
-    return bind(index, *value, lifetime);
+    if (!value) return bind_code(index, std::nullopt);
+    return bind_code(index, *value, lifetime);
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-    return bind_text(index, std::string_view(value), lifetime);
+    return bind_code(index, std::string_view(value), lifetime);
   } else {
     static_assert(detail::unsupported_binding<T>, "no SQLite binding for this type");
   }
+}
+
+template <typename... Values>
+int Statement::bind_codes(int first, [[maybe_unused]] Text lifetime, const Values&... values) {
+  int rc = SQLITE_OK;
+  [[maybe_unused]] int index = first;
+  // Stops at the first failure: the fold's && short-circuits.
+  (void)(((rc = bind_code(index++, values, lifetime)) == SQLITE_OK) && ...);
+  return rc;
+}
+
+template <typename T>
+Result<Unit> Statement::bind(int index, const T& value, Text lifetime) {
+  return check_bind(bind_code(index, value, lifetime));
 }
 
 template <typename... Values>
@@ -153,17 +203,18 @@ Result<Unit> Statement::run_with(const Values&... values) {
 }
 
 template <typename... Values>
+Result<Unit> Statement::bind_from(int first, Text lifetime, const Values&... values) {
+  return check_bind(bind_codes(first, lifetime, values...));
+}
+
+template <typename... Values>
 Result<Unit> Statement::bind_each(Text lifetime, const Values&... values) {
   const int needed = parameter_count();
   if (needed != static_cast<int>(sizeof...(Values))) {
     return support::err(SqliteError{SQLITE_ERROR, wrong_parameter_count_message(sizeof...(Values),
                                                                                static_cast<std::uint64_t>(needed))});
   }
-  Result<Unit> outcome = Unit{};
-  int index = 0;
-  // Stops at the first failure: the fold's && short-circuits.
-  (void)((++index, outcome = bind(index, values, lifetime), outcome.ok()) && ...);
-  return outcome;
+  return check_bind(bind_codes(1, lifetime, values...));
 }
 
 }  // namespace vorlen::memory::engine::sqlite
