@@ -45,7 +45,8 @@ def _run_limited(body):
         """
         import resource, sys
         import vorlen._native as native
-        native.parse_programs(["x = 1\\n"] * 64, 3, 12)  # the work pool and its stacks exist now
+        # Enough work to wake every worker: the pool and its stacks exist before the cap
+        native.parse_programs(["x = 1\\n" * 20_000] * 256, 3, 12)
         source = "x = [" + "1, " * 4_000_000 + "]\\n"
         with open("/proc/self/statm") as statm:
             used = int(statm.read().split()[0]) * resource.getpagesize()

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 #include "support/work_pool.hpp"
@@ -22,7 +23,13 @@ LoadInOrder::LoadInOrder(source::DiscoveryResult discovery) : discovery_(std::mo
   // The tasks see the caller's scope, as those of load() do.
   support::interruption::Scope* const scope = support::interruption::current();
   // With a pool of one the caller alone loads, as it waits for each document.
-  if (!loaded_.empty() && support::pool_concurrency() > 1) loader_ = std::thread([this, scope] { run(scope); });
+  if (!loaded_.empty() && support::pool_concurrency() > 1) {
+    try {
+      loader_ = std::thread([this, scope] { run(scope); });
+    } catch (const std::system_error&) {
+      // Without a thread of its own the caller loads every document itself.
+    }
+  }
 }
 
 LoadInOrder::~LoadInOrder() { join(); }
