@@ -126,7 +126,7 @@ struct Field {
   // A line break ended the format spec's text (single-quoted f-strings): what follows
   // up to the field's `}` is ordinary tokens.
   bool spec_closed;
-  // From 3.13 on: a nested field of the format spec has closed, and the spec's remaining text
+  // From 3.13 on: a nested field of the format specifier has closed, and the specifier's remaining text
   // is read as top-level f-string text (`{{` is an escape, a line break ends a single-quoted
   // string), except that a `}` still closes the field.
   bool after_nested;
@@ -759,7 +759,7 @@ class Tokenizer {
       }
       if (c == '\n' || c == '\r') {
         if (!mode.triple) {
-          // In a single-quoted f-string a line break ends the specification's text.
+          // In a single-quoted f-string a line break ends the specifier's text.
           if (plain) return error(mode.start, mode.start + 1, "unterminated f-string literal");
           flush(pos_);
           fields_.back().spec_closed = true;

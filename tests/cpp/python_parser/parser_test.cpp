@@ -258,7 +258,7 @@ TEST(Parser, FStringParts) {
 }
 
 TEST(Parser, FormatSpecAfterANestedField) {
-  // From 3.13 on, the text of a specification after a nested field is plain f-string text.
+  // From 3.13 on, the text of a format specifier after a nested field is plain f-string text.
   struct Case {
     const char* source;
     bool accepted_312;

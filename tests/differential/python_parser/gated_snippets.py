@@ -70,7 +70,7 @@ ROWS = [
     ("f'''{x:a\nb}'''\n", 7),
     ("f'{x:{y:\n}}'\n", 12),
     ("f'''{x:{y}a\nb{{}'''\n", 13),
-    # From 3.13 on, after a nested field the rest of a format specification is plain f-string
+    # From 3.13 on, after a nested field the rest of a format specifier is plain f-string
     # text: a line break ends the string and `{{` is an escape, while `}` still ends the field.
     ("f'{x:{y}a\n}'\n", {12}),
     ("f'{x:{y}{z}\n}'\n", {12}),
