@@ -22,6 +22,12 @@ std::string_view import_bound_name(const pp::Alias& alias) {
   return alias.asname.present() ? alias.asname.name : first_dotted_part(alias.name);
 }
 
+// The module a plain import binds to that name: the whole dotted name under
+// an `as` name, else its first part.
+std::string_view import_module_path(const pp::Alias& alias) {
+  return alias.asname.present() ? alias.name : first_dotted_part(alias.name);
+}
+
 const pp::List<pp::Expr*>* display_elements(const pp::Expr& expression) {
   if (expression.kind == ExprKind::List) return &expression.as<pp::ListExpr>()->elts;
   if (expression.kind == ExprKind::Tuple) return &expression.as<pp::Tuple>()->elts;
@@ -152,8 +158,7 @@ BindingIndex index_module_bindings(const pp::Module& module) {
   for (const pp::Stmt* statement : module.body) {
     if (statement->is<pp::Import>()) {
       for (const pp::Alias* alias : statement->as<pp::Import>()->names) {
-        const std::string_view path = alias->asname.present() ? alias->name : first_dotted_part(alias->name);
-        index.module_imports[import_bound_name(*alias)].insert(path);
+        index.module_imports[import_bound_name(*alias)].insert(import_module_path(*alias));
       }
     } else if (statement->is<pp::ImportFrom>()) {
       const auto* from = statement->as<pp::ImportFrom>();
@@ -193,8 +198,7 @@ bool may_resolve_to(const pp::Module& module, std::string_view module_name, std:
   for (const pp::Stmt* statement : module.body) {
     if (statement->is<pp::Import>()) {
       for (const pp::Alias* alias : statement->as<pp::Import>()->names) {
-        const std::string_view path = alias->asname.present() ? alias->name : first_dotted_part(alias->name);
-        if (path == module_name) return true;
+        if (import_module_path(*alias) == module_name) return true;
       }
     } else if (statement->is<pp::ImportFrom>()) {
       const auto* from = statement->as<pp::ImportFrom>();

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <tuple>
 
 #include "memory/corpus/types.hpp"
 #include "memory/markdown/helpers/unicode.hpp"
+#include "support/sorting.hpp"
 #include "memory/markdown/main/parse.hpp"
 #include "support/files.hpp"
 #include "support/sha256.hpp"
@@ -29,22 +29,20 @@ const auto by_path_then_kind = [](const auto& a, const auto& b) {
   return std::tie(a.path, a.kind) < std::tie(b.path, b.kind);
 };
 
-// A stable sort of a sorted list changes nothing but still moves every
-// record; the build hands its batches over already in order.
-template <typename Record, typename Less>
-void stable_sort_unless_sorted(std::vector<Record>& records, const Less& less) {
-  if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
-}
-
 }  // namespace
 
 void sort_for_loading(source::DiscoveryResult& discovery) {
   const auto by_path = [](const auto& a, const auto& b) {
     return a.repository_relative_path < b.repository_relative_path;
   };
-  stable_sort_unless_sorted(discovery.documents, by_path);
-  stable_sort_unless_sorted(discovery.skill_files, by_path);
-  stable_sort_unless_sorted(discovery.diagnostics, by_path_then_kind);
+  // The build hands its batches over in order already.
+  support::stable_sort_unless_sorted(discovery.documents, by_path);
+  support::stable_sort_unless_sorted(discovery.skill_files, by_path);
+  support::stable_sort_unless_sorted(discovery.diagnostics, by_path_then_kind);
+}
+
+void sort_corpus_diagnostics(std::vector<CorpusDiagnostic>& diagnostics) {
+  support::stable_sort_unless_sorted(diagnostics, by_path_then_kind);
 }
 
 MemoryCorpus assemble_corpus(std::vector<LoadedDocument> loaded, source::DiscoveryResult discovery) {
@@ -54,7 +52,7 @@ MemoryCorpus assemble_corpus(std::vector<LoadedDocument> loaded, source::Discove
     corpus.documents.push_back(std::move(entry.first));
     for (CorpusDiagnostic& d : entry.second) corpus.corpus_diagnostics.push_back(std::move(d));
   }
-  std::stable_sort(corpus.corpus_diagnostics.begin(), corpus.corpus_diagnostics.end(), by_path_then_kind);
+  sort_corpus_diagnostics(corpus.corpus_diagnostics);
   corpus.skill_files = std::move(discovery.skill_files);
   corpus.discovery_diagnostics = std::move(discovery.diagnostics);
   return corpus;

@@ -27,6 +27,9 @@ CorpusDiagnostic diagnostic(std::string_view path, std::uint8_t kind, std::strin
 // then kind; all stable, and a list already in order is left as it is.
 void sort_for_loading(source::DiscoveryResult& discovery);
 
+// Corpus diagnostics by path then kind, stable.
+void sort_corpus_diagnostics(std::vector<CorpusDiagnostic>& diagnostics);
+
 // The corpus of the loaded documents (in the order of the sorted discovery)
 // and the discovery's skill files and diagnostics, the corpus diagnostics
 // sorted by path then kind.

@@ -68,9 +68,11 @@ void LoadInOrder::run_tasks(support::interruption::Scope* scope) {
   // roughly in order; the caller, which loads documents too while the one it
   // waits for is not ready, takes the place of one task.
   const std::size_t tasks = std::min(loaded_.size(), support::pool_concurrency() - 1);
-  support::parallel_for(tasks, [&](std::size_t) {
-    for (std::size_t i = next_.fetch_add(1); i < loaded_.size(); i = next_.fetch_add(1)) load_one(i, scope);
-  });
+  support::parallel_for(tasks, [&](std::size_t) { load_untaken(scope); });
+}
+
+void LoadInOrder::load_untaken(support::interruption::Scope* scope) {
+  for (std::size_t i = next_.fetch_add(1); i < loaded_.size(); i = next_.fetch_add(1)) load_one(i, scope);
 }
 
 void LoadInOrder::load_one(std::size_t i, support::interruption::Scope* scope) {
@@ -102,11 +104,7 @@ const LoadedDocument* LoadInOrder::wait_for(std::size_t i) {
     if (next < loaded_.size()) {
       lock.unlock();
       load_one(next, support::interruption::current());
-      if (!loader_.joinable()) {
-        for (std::size_t more = next_.fetch_add(1); more < loaded_.size(); more = next_.fetch_add(1)) {
-          load_one(more, support::interruption::current());
-        }
-      }
+      if (!loader_.joinable()) load_untaken(support::interruption::current());
       lock.lock();
       continue;
     }
@@ -123,9 +121,7 @@ const LoadedDocument* LoadInOrder::wait_for(std::size_t i) {
 
 MemoryCorpus LoadInOrder::finish() {
   // What nobody has taken yet the caller loads now.
-  for (std::size_t next = next_.fetch_add(1); next < loaded_.size(); next = next_.fetch_add(1)) {
-    load_one(next, support::interruption::current());
-  }
+  load_untaken(support::interruption::current());
   join();
   if (failure_) std::rethrow_exception(failure_);
   return assemble_corpus(std::move(loaded_), std::move(discovery_));

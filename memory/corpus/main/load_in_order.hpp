@@ -47,6 +47,8 @@ class LoadInOrder {
   void run(support::interruption::Scope* scope);
   void run_tasks(support::interruption::Scope* scope);
   void load_one(std::size_t i, support::interruption::Scope* scope);
+  // Loads, one after another, every document no one has taken yet.
+  void load_untaken(support::interruption::Scope* scope);
   void settle(std::size_t i, State state);
   void join();
 

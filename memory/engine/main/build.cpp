@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/corpus/helpers/loading.hpp"
 #include "memory/corpus/main/load_in_order.hpp"
 #include "memory/engine/helpers/publication/documents.hpp"
 #include "memory/engine/helpers/publication/duplicate_identities.hpp"
@@ -35,31 +36,6 @@ inline constexpr std::string_view kConfigure =
 std::string sqlite_file_name(const std::filesystem::path& database) {
   const std::string& text = database.native();
   return text.starts_with("file:") ? "./" + text : text;
-}
-
-// A discovery comes in order already; a stable sort would still move every record.
-template <typename Record, typename Less>
-void stable_sort_unless_sorted(std::vector<Record>& records, const Less& less) {
-  if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
-}
-
-void sort_discovery(source::DiscoveryResult& discovery) {
-  const auto by_path = [](const auto& a, const auto& b) { return a.repository_relative_path < b.repository_relative_path; };
-  stable_sort_unless_sorted(discovery.documents, by_path);
-  stable_sort_unless_sorted(discovery.skill_files, by_path);
-  stable_sort_unless_sorted(discovery.diagnostics,
-                            [](const source::DiscoveryDiagnostic& a, const source::DiscoveryDiagnostic& b) {
-                              if (a.path != b.path) return a.path < b.path;
-                              return a.kind < b.kind;
-                            });
-}
-
-template <typename Diagnostic>
-void sort_by_path_then_kind(std::vector<Diagnostic>& diagnostics) {
-  stable_sort_unless_sorted(diagnostics, [](const Diagnostic& a, const Diagnostic& b) {
-    if (a.path != b.path) return a.path < b.path;
-    return a.kind < b.kind;
-  });
 }
 
 // The list items of one batch, 1000 to a statement; the buffer never spans batches.
@@ -167,7 +143,7 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
   }
   std::vector<source::DiscoveredDocument>().swap(pending);
 
-  sort_by_path_then_kind(whole.corpus_diagnostics);
+  corpus::sort_corpus_diagnostics(whole.corpus_diagnostics);
   whole.skill_files = std::move(discovery.skill_files);
   whole.discovery_diagnostics = std::move(discovery.diagnostics);
 
@@ -196,7 +172,8 @@ Outcome<PublicationResult> write_index(sqlite::Connection& connection, source::D
 support::Result<PublicationResult, MemoryIndexError> build(source::DiscoveryResult discovery,
                                                            const std::filesystem::path& database,
                                                            bool rollback_invalid) {
-  sort_discovery(discovery);
+  // Documents and skill files by path, diagnostics by path then kind, as loading sorts them.
+  corpus::sort_for_loading(discovery);
   duplicates::keep_one_document_per_identity(discovery);
 
   auto opened = sqlite::Connection::open(sqlite_file_name(database), sqlite::kOpenReadWriteCreate);

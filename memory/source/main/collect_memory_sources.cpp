@@ -1,13 +1,13 @@
 // Discovery in its fixed order: walk, Git classes, collisions, then the final sort.
 #include "memory/source/main/collect_memory_sources.hpp"
 
-#include <algorithm>
 #include <tuple>
 
 #include "memory/source/helpers/collisions.hpp"
 #include "memory/source/helpers/walk.hpp"
 #include "memory/tracking/main/classify_paths.hpp"
 #include "support/interruption.hpp"
+#include "support/sorting.hpp"
 
 namespace vorlen::memory::source {
 
@@ -35,18 +35,15 @@ DiscoveryResult collect_memory_sources(const std::filesystem::path& repository_r
 
   append_collision_diagnostics(context.root, result);
 
-  // The walk mostly finds the records in order already; a stable sort would
-  // still move every one of them.
-  const auto sort = [](auto& records, const auto& less) {
-    if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
-  };
-  sort(result.documents, [](const DiscoveredDocument& a, const DiscoveredDocument& b) {
+  // The walk mostly finds the records in order already.
+  using support::stable_sort_unless_sorted;
+  stable_sort_unless_sorted(result.documents, [](const DiscoveredDocument& a, const DiscoveredDocument& b) {
     return a.repository_relative_path < b.repository_relative_path;
   });
-  sort(result.skill_files, [](const DiscoveredSkillFile& a, const DiscoveredSkillFile& b) {
+  stable_sort_unless_sorted(result.skill_files, [](const DiscoveredSkillFile& a, const DiscoveredSkillFile& b) {
     return a.repository_relative_path < b.repository_relative_path;
   });
-  sort(result.diagnostics, [](const DiscoveryDiagnostic& a, const DiscoveryDiagnostic& b) {
+  stable_sort_unless_sorted(result.diagnostics, [](const DiscoveryDiagnostic& a, const DiscoveryDiagnostic& b) {
     return std::tie(a.path, a.kind, a.message) < std::tie(b.path, b.kind, b.message);
   });
   return result;

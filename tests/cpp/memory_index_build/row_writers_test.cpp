@@ -98,9 +98,15 @@ ParsedMarkdown phased_document() {
   return p;
 }
 
+// The documents' rows, which the other rows refer to; these batches have no corpus diagnostics.
 void write_documents(sqlite::Connection& connection, const corpus::MemoryCorpus& batch) {
-  auto done = documents::insert(connection, batch);
-  ASSERT_TRUE(done.ok()) << done.error().display();
+  ASSERT_TRUE(batch.corpus_diagnostics.empty());
+  auto rows = documents::DocumentRows::prepare(connection);
+  ASSERT_TRUE(rows.ok()) << rows.error().display();
+  for (const corpus::CorpusDocument& document : batch.documents) {
+    auto done = rows->write(document, 0);
+    ASSERT_TRUE(done.ok()) << done.error().display();
+  }
 }
 
 TEST(PreambleRange, BoundsRunFromTheTitleToTheFirstLowerHeading) {

@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "memory/engine/helpers/publication/values.hpp"
 
@@ -40,22 +39,6 @@ support::Result<support::Unit, MemoryIndexError> DocumentRows::write(const corpu
       values::unix_nanoseconds(d.changed_at_ns), source::git_tracking_text(d.git_tracking),
       std::string_view(document.parsed ? "valid" : "invalid"), diagnostic_count, raw_markdown, plain_text, title);
   if (!ran) return support::err(sqlite_error(context::insert_document, std::move(ran).error()));
-  return support::Unit{};
-}
-
-support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& connection,
-                                                        const corpus::MemoryCorpus& batch) {
-  auto rows = DocumentRows::prepare(connection);
-  if (!rows) return support::err(std::move(rows).error());
-
-  std::unordered_map<std::string_view, std::uint64_t> diagnostics_by_path;
-  for (const corpus::CorpusDiagnostic& diagnostic : batch.corpus_diagnostics) ++diagnostics_by_path[diagnostic.path];
-
-  for (const corpus::CorpusDocument& document : batch.documents) {
-    const auto counted = diagnostics_by_path.find(document.discovered.repository_relative_path);
-    const std::uint64_t diagnostic_count = counted != diagnostics_by_path.end() ? counted->second : 0;
-    if (auto written = rows->write(document, diagnostic_count); !written) return written;
-  }
   return support::Unit{};
 }
 

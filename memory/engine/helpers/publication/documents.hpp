@@ -29,11 +29,6 @@ class DocumentRows {
   sqlite::Statement* statement_;
 };
 
-// One `documents` row per batch document, in order; a document's diagnostic
-// count is the number of the batch's corpus diagnostics on its path.
-support::Result<support::Unit, MemoryIndexError> insert(sqlite::Connection& connection,
-                                                        const corpus::MemoryCorpus& batch);
-
 // One `_document_keys` row per batch document, keys counting on from `first_key`.
 support::Result<support::Unit, MemoryIndexError> insert_keys(sqlite::Connection& connection,
                                                              const corpus::MemoryCorpus& batch,

@@ -54,11 +54,6 @@ void release_all_but_tags(markdown::ParsedMarkdown& parsed) {
 
 void release_tags(markdown::ParsedMarkdown& parsed) { give_back(parsed.tags); }
 
-void release_bulky_content(markdown::ParsedMarkdown& parsed) {
-  release_all_but_tags(parsed);
-  release_tags(parsed);
-}
-
 ReleaseAllButTags::ReleaseAllButTags(std::vector<corpus::CorpusDocument>& documents) : documents_(documents) {
   if (support::pool_concurrency() > 1) {
     try {

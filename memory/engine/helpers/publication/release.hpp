@@ -10,16 +10,14 @@
 
 namespace vorlen::memory::engine::release {
 
-// Whether any content that `release_bulky_content` clears is still held.
+// Whether any content that the two releases below clear is still held.
 bool holds_releasable_content(const markdown::ParsedMarkdown& parsed);
 
-// Clears the plain text, the preamble texts, the heading and section texts
-// and the phase fields, and drops list items, code blocks and tags with their
-// storage. The source, title, links, heading text, slug, ordinal, level, kind
-// and span, and section ordinals and spans stay.
-void release_bulky_content(markdown::ParsedMarkdown& parsed);
-
-// The two parts of release_bulky_content: everything but the tags, and the tags.
+// The release of a written document in two parts. The first clears the plain
+// text, the preamble texts, the heading and section texts and the phase
+// fields, and drops list items and code blocks with their storage; the second
+// drops the tags. The source, title, links, heading text, slug, ordinal,
+// level, kind and span, and section ordinals and spans stay.
 void release_all_but_tags(markdown::ParsedMarkdown& parsed);
 void release_tags(markdown::ParsedMarkdown& parsed);
 
