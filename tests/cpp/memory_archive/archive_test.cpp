@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index_fixture.hpp"
@@ -42,16 +43,17 @@ class TestOperations : public archive::ArchiveOperations {
     return ArchiveOperations::exists(path);
   }
 
-  int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) const override {
+  int rename_no_replace(const std::filesystem::path& root, const std::filesystem::path& from,
+                        const std::filesystem::path& to) const override {
     ++renames;
     if (before_rename) {
       if (const int failure = before_rename(renames, from, to); failure != 0) return failure;
     }
-    return ArchiveOperations::rename_no_replace(from, to);
+    return ArchiveOperations::rename_no_replace(root, from, to);
   }
-  int make_directory(const std::filesystem::path& path) const override {
+  int create_directories(const std::filesystem::path& root, const std::filesystem::path& directory) const override {
     if (fail_directories != 0) return fail_directories;
-    return ArchiveOperations::make_directory(path);
+    return ArchiveOperations::create_directories(root, directory);
   }
   source::FileTime now() const override { return use_clock ? clock : ArchiveOperations::now(); }
 };
@@ -239,6 +241,100 @@ TEST_F(Archival, ChecksBeforeTheFirstRename) {
             "memory archive failed: source no longer exists: " + note_path(2, "second"));
   EXPECT_EQ(operations.renames, 0);
   EXPECT_TRUE(std::filesystem::exists(root / note_path(1, "first")));
+}
+
+// Moves a directory out of the repository and leaves in its place a link to
+// where it went, or a regular file.
+enum class Replacement { Link, File };
+void move_out(const std::filesystem::path& directory, const std::filesystem::path& outside, Replacement replacement) {
+  std::filesystem::create_directories(outside.parent_path());
+  std::filesystem::rename(directory, outside);
+  if (replacement == Replacement::Link) {
+    std::filesystem::create_directory_symlink(outside, directory);
+  } else {
+    write_file(directory, "not a directory\n");
+  }
+}
+
+std::string error_text(int error) { return os_error_text(OsError{error}); }
+
+TEST_F(Archival, TheArchiveChainIsNeverFollowedThroughALink) {
+  // Replaced after planning: the archive directory the notes go to, or one of its ancestors.
+  const struct {
+    const char* replaced;
+    Replacement replacement;
+    int error;
+  } cases[] = {
+      {".ai/_archive/knowledge/repo/notes", Replacement::Link, ELOOP},
+      {".ai/_archive/knowledge", Replacement::Link, ELOOP},
+      {".ai/_archive/knowledge/repo/notes", Replacement::File, ENOTDIR},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.replaced) + (c.replacement == Replacement::Link ? " as a link" : " as a file"));
+    root = directory.path() / ("repo" + std::to_string(++n));
+    database = directory.path() / ("state" + std::to_string(n)) / "memory.sqlite";
+    const std::filesystem::path outside = directory.path() / ("outside" + std::to_string(n)) / "target";
+    std::vector<std::filesystem::path> requested;
+    for (int note = 1; note <= 3; ++note) {
+      requested.push_back(note_path(note, "n"));
+      write(requested.back(), "# N\n");
+    }
+    std::filesystem::create_directories(root / ".ai/_archive/knowledge/repo/notes");
+    bool replaced = false;
+    operations.before_exists = [&](const std::filesystem::path&) {
+      if (!std::exchange(replaced, true)) move_out(root / c.replaced, outside, c.replacement);
+    };
+    EXPECT_EQ(failure(requested, 0), "create archive directory " +
+                                          (root / ".ai/_archive/knowledge/repo/notes").string() + ": " +
+                                          error_text(c.error));
+    EXPECT_EQ(operations.renames, 0);
+    for (const auto& source : requested) EXPECT_TRUE(std::filesystem::exists(root / source)) << source;
+    EXPECT_TRUE(files(outside).empty());
+    EXPECT_FALSE(std::filesystem::exists(database));
+    operations.renames = 0;
+  }
+}
+
+TEST_F(Archival, ALinkInTheSourceChainFailsTheRenameAndIsRolledBack) {
+  const std::string note = note_path(1, "first");
+  const std::string task = task_path("completed", 2, "done");
+  write(note, "# First\n");
+  write(task, "# Done\n");
+  auto before = files(root);
+  const std::filesystem::path outside = directory.path() / "outside" / "completed";
+  // The task's lifecycle directory, swapped for a link just before its move.
+  operations.before_rename = [&](int n, const auto&, const auto&) {
+    if (n == 2) move_out(root / ".ai/tasks/completed", outside, Replacement::Link);
+    return 0;
+  };
+  EXPECT_EQ(failure({note, task}, 0), "archive memory source " + (root / task).string() + ": " + error_text(ELOOP));
+  EXPECT_EQ(before.erase(task), 1u);
+  EXPECT_EQ(files(root), before);
+  EXPECT_EQ(files(outside.parent_path()).size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(outside / std::filesystem::path(task).filename()));
+}
+
+TEST_F(Archival, ARollbackThatMeetsALinkFails) {
+  const std::string first = note_path(1, "first");
+  const std::string second = note_path(2, "second");
+  write(first, "# First\n");
+  write(second, "# Second\n");
+  const std::filesystem::path outside = directory.path() / "outside" / "notes";
+  // The second move fails after the notes directory, where the first note
+  // must go back to, became a link out of the repository.
+  operations.before_rename = [&](int n, const auto&, const auto&) {
+    if (n != 2) return 0;
+    move_out(root / ".ai/knowledge/repo/notes", outside, Replacement::Link);
+    return EIO;
+  };
+  EXPECT_EQ(failure({first, second}, 0), "memory archive failed: move " + second + " failed: " + error_text(EIO) +
+                                             "; rollback also failed: " + error_text(ELOOP));
+  const std::map<std::string, std::string> left_outside = files(outside);
+  EXPECT_EQ(left_outside.size(), 1u);
+  EXPECT_EQ(left_outside.count(std::filesystem::path(second).filename().string()), 1u);
+  EXPECT_TRUE(
+      std::filesystem::exists(root / ".ai/_archive/knowledge/repo/notes" / std::filesystem::path(first).filename()));
 }
 
 TEST_F(Archival, AFailingSyncRestoresEverySource) {

@@ -40,31 +40,37 @@ Result<support::Unit> check(std::span<const PlannedMove> moves, const ArchiveOpe
 }
 
 // The failure of one step of a move, after moving back what was moved.
-MemoryIndexError failed_move(const PlannedMove& move, std::span<const PlannedMove> completed, ContextPhrase context,
+MemoryIndexError failed_move(const std::filesystem::path& repository_root, const PlannedMove& move,
+                             std::span<const PlannedMove> completed, ContextPhrase context,
                              const std::filesystem::path& path, int failure, const ArchiveOperations& operations) {
-  if (auto rollback = rollback_moves(completed, operations)) {
+  if (auto rollback = rollback_moves(repository_root, completed, operations)) {
     return archive_error("move " + move.source_relative + " failed: " + os_error_text(OsError{failure}) +
                          "; rollback also failed: " + *rollback);
   }
   return io_error(context, path, OsError{failure});
 }
 
-// One move: the archive directories it needs, then the rename.
-int move_one(const PlannedMove& move, const ArchiveOperations& operations, bool& directory_failed) {
-  if (const int failure = publication::create_directories(operations, move.destination.parent_path()); failure != 0) {
+// One move: the archive directories it needs, then the rename, both reached
+// from the root.
+int move_one(const std::filesystem::path& repository_root, const PlannedMove& move,
+             const ArchiveOperations& operations, bool& directory_failed) {
+  const std::filesystem::path destination = move.destination_relative;
+  if (const int failure = operations.create_directories(repository_root, destination.parent_path()); failure != 0) {
     directory_failed = true;
     return failure;
   }
   directory_failed = false;
-  return operations.rename_no_replace(move.source, move.destination);
+  return operations.rename_no_replace(repository_root, move.source_relative, destination);
 }
 
 }  // namespace
 
-std::optional<std::string> rollback_moves(std::span<const PlannedMove> completed, const ArchiveOperations& operations) {
+std::optional<std::string> rollback_moves(const std::filesystem::path& repository_root,
+                                          std::span<const PlannedMove> completed, const ArchiveOperations& operations) {
   for (auto move = completed.rbegin(); move != completed.rend(); ++move) {
-    int failure = publication::create_directories(operations, move->source.parent_path());
-    if (failure == 0) failure = operations.rename_no_replace(move->destination, move->source);
+    const std::filesystem::path source = move->source_relative;
+    int failure = operations.create_directories(repository_root, source.parent_path());
+    if (failure == 0) failure = operations.rename_no_replace(repository_root, move->destination_relative, source);
     if (failure != 0) return os_error_text(OsError{failure});
   }
   return std::nullopt;
@@ -89,17 +95,18 @@ Result<MemoryArchiveResult> archive(const std::filesystem::path& repository_root
     // A stop asked for between moves puts back what moved; none is asked for
     // after the last move, since the sync that follows stops on its own.
     if (support::interruption::stop_requested()) {
-      if (auto rollback = rollback_moves(completed, operations)) {
+      if (auto rollback = rollback_moves(repository_root, completed, operations)) {
         return support::err(archive_error("interrupted; source rollback also failed: " + *rollback));
       }
       return support::err(archive_error("interrupted"));
     }
     bool directory_failed = false;
-    if (const int failure = move_one(move, operations, directory_failed); failure != 0) {
-      return support::err(directory_failed ? failed_move(move, completed, context::create_archive_directory,
-                                                         move.destination.parent_path(), failure, operations)
-                                           : failed_move(move, completed, context::archive_memory_source, move.source,
-                                                         failure, operations));
+    if (const int failure = move_one(repository_root, move, operations, directory_failed); failure != 0) {
+      return support::err(directory_failed
+                              ? failed_move(repository_root, move, completed, context::create_archive_directory,
+                                            move.destination.parent_path(), failure, operations)
+                              : failed_move(repository_root, move, completed, context::archive_memory_source,
+                                            move.source, failure, operations));
     }
     completed.push_back(move);
   }
@@ -107,7 +114,7 @@ Result<MemoryArchiveResult> archive(const std::filesystem::path& repository_root
   auto synced = synchronisation::sync(source::collect_memory_sources(repository_root), database_path);
   if (!synced) {
     MemoryIndexError error = std::move(synced).error();
-    if (auto rollback = rollback_moves(completed, operations)) {
+    if (auto rollback = rollback_moves(repository_root, completed, operations)) {
       return support::err(archive_error(error.display() + "; source rollback also failed: " + *rollback));
     }
     return support::err(std::move(error));

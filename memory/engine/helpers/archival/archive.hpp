@@ -24,8 +24,10 @@ Result<MemoryArchiveResult> archive(const std::filesystem::path& repository_root
                                     std::uint64_t archive_after_days, bool confirmed,
                                     const ArchiveOperations& operations = system_archive_operations());
 
-// Moves every completed move back, last first; the first failure ends the
-// walk and gives its system error's text. Archive directories stay.
-std::optional<std::string> rollback_moves(std::span<const PlannedMove> completed, const ArchiveOperations& operations);
+// Moves every completed move back, last first, reaching each path from the
+// root as the moves did; the first failure ends the walk and gives its system
+// error's text. Archive directories stay.
+std::optional<std::string> rollback_moves(const std::filesystem::path& repository_root,
+                                          std::span<const PlannedMove> completed, const ArchiveOperations& operations);
 
 }  // namespace vorlen::memory::engine::archive
