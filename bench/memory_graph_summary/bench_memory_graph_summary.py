@@ -7,6 +7,10 @@ index, then prints:
     (200 nodes, 500 edges), beside Python's sqlite3 computing the whole uncapped
     depth-5 reachable set from the same root with a recursive common table
     expression over the same index (connect read-only, run, fetch, close);
+  - memory_graph over copies of that index grown to 200,000 links with
+    sqlite3 (the schema untouched), one whose links all share one
+    relationship text beside one with a distinct text per link: the same
+    request takes the same time whatever the texts are;
   - memory_summary (on all cores) beside memory_rebuild of the same tree.
 Each figure is the median of several runs; ratios are ours / peer.
 
@@ -110,6 +114,28 @@ def recursive_reachable(database, root):
     return rows
 
 
+GROWN_LINKS = 200_000
+
+
+def grown_copy(database, copy, relationship_sql):
+    """A copy of the index whose links are repeated under new ordinals up to
+    GROWN_LINKS rows, each given the relationship text `relationship_sql`."""
+    shutil.copyfile(database, copy)
+    connection = sqlite3.connect(copy)
+    (links,) = connection.execute("SELECT count(*) FROM links").fetchone()
+    columns = [row[1] for row in connection.execute("PRAGMA table_info(links)")]
+    for round_ in range(1, -(-GROWN_LINKS // links)):
+        copied = ", ".join(f"ordinal + {round_ * 1_000_000}" if c == "ordinal" else c for c in columns)
+        connection.execute(f"INSERT INTO links SELECT {copied} FROM links WHERE ordinal < 1000000 "
+                           f"LIMIT {GROWN_LINKS - round_ * links}")
+    connection.execute(f"UPDATE links SET relationship_kind = {relationship_sql}")
+    connection.commit()
+    (texts,) = connection.execute("SELECT count(DISTINCT relationship_kind) FROM links").fetchone()
+    (total,) = connection.execute("SELECT count(*) FROM links").fetchone()
+    connection.close()
+    return total, texts
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tree", type=pathlib.Path, default=pathlib.Path("/tmp/vorlen-bench-memory-graph"))
@@ -133,6 +159,18 @@ def main():
     print(f"{'memory_graph (depth 5, 200/500)':<40}{ours * 1e3:>10.1f} ms")
     print(f"{'sqlite3 recursive CTE (depth 5)':<40}{peer * 1e3:>10.1f} ms")
     print(f"{'ratio':<40}{ours / peer:>13.2f}")
+
+    shared_index = arguments.tree / "grown-shared.sqlite"
+    distinct_index = arguments.tree / "grown-distinct.sqlite"
+    shared_links, shared_texts = grown_copy(database, shared_index, "'related'")
+    distinct_links, distinct_texts = grown_copy(database, distinct_index, "'kind-' || rowid")
+    assert native.memory_graph(shared_index, request)[2] == native.memory_graph(distinct_index, request)[2]
+    shared = median_seconds(lambda: native.memory_graph(shared_index, request), arguments.repeat)
+    distinct = median_seconds(lambda: native.memory_graph(distinct_index, request), arguments.repeat)
+    print(f"\nmemory_graph over grown copies (depth 5, 200/500, no relationship filter)")
+    print(f"{f'{distinct_links} links, {distinct_texts} texts':<40}{distinct * 1e3:>10.1f} ms")
+    print(f"{f'{shared_links} links, {shared_texts} text':<40}{shared * 1e3:>10.1f} ms")
+    print(f"{'ratio':<40}{distinct / shared:>13.2f}")
 
     assert native.memory_summary(root) == counts
     scratch = arguments.tree / "rebuild.sqlite"

@@ -2,6 +2,7 @@
 #include "memory/engine/helpers/querying/graph_loading.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "memory/engine/helpers/querying/read_only_index.hpp"
@@ -106,14 +107,12 @@ sqlite::Result<LinkRow> decode_link(const sqlite::Statement& statement) {
   return row;
 }
 
-// Relationship and status texts come from a handful of values; they are
-// stored once each.
-std::string_view keep_common(TextArena& texts, std::vector<std::string_view>& seen, std::string_view text) {
-  for (const std::string_view known : seen) {
-    if (known == text) return known;
-  }
-  seen.push_back(texts.store(text));
-  return seen.back();
+// Relationship and status texts usually come from a handful of values; each
+// distinct text is stored once. An index we did not write may hold any number
+// of them, so they are found by hash.
+std::string_view keep_common(TextArena& texts, std::unordered_set<std::string_view>& seen, std::string_view text) {
+  if (const auto known = seen.find(text); known != seen.end()) return *known;
+  return *seen.insert(texts.store(text)).first;
 }
 
 }  // namespace
@@ -149,12 +148,16 @@ Result<std::vector<DocumentRow>> load_documents(sqlite::Connection& connection) 
 
 Result<LinkRows> load_links(sqlite::Connection& connection, std::span<const MemoryGraphRelationship> relationships) {
   LinkRows links;
-  std::vector<std::string_view> common;
+  std::unordered_set<std::string_view> common;
+  // A request may name a relationship more than once; each link is tested
+  // against the distinct texts only.
+  std::vector<std::string_view> wanted;
+  for (const MemoryGraphRelationship relationship : relationships) {
+    const std::string_view text = relationship_text(relationship);
+    if (std::find(wanted.begin(), wanted.end(), text) == wanted.end()) wanted.push_back(text);
+  }
   const auto requested = [&](const LinkRow& link) {
-    return relationships.empty() ||
-           std::any_of(relationships.begin(), relationships.end(), [&](MemoryGraphRelationship relationship) {
-             return relationship_text(relationship) == link.relationship;
-           });
+    return wanted.empty() || std::find(wanted.begin(), wanted.end(), link.relationship) != wanted.end();
   };
   auto rows = load<LinkRow>(
       connection, kLinksQuery, "links",

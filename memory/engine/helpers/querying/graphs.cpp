@@ -291,23 +291,6 @@ MemoryGraphNode graph_node(const DocumentRow& row, std::uint64_t depth, bool is_
                          is_root};
 }
 
-std::vector<const LinkRow*> candidate_links(std::span<const LinkRow> links, std::string_view identity,
-                                            MemoryGraphDirection direction) {
-  std::vector<const LinkRow*> candidates;
-  for (const LinkRow& link : links) {
-    const bool outbound = link.document_identity == identity;
-    const bool inbound = link.resolution_status == kResolved && link.resolved_document_identity &&
-                         *link.resolved_document_identity == identity;
-    const bool wanted = direction == MemoryGraphDirection::Outbound  ? outbound
-                        : direction == MemoryGraphDirection::Inbound ? inbound
-                                                                     : outbound || inbound;
-    if (wanted) candidates.push_back(&link);
-  }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const LinkRow* a, const LinkRow* b) { return key_less(*a, *b); });
-  return candidates;
-}
-
 void mark_cycles(std::vector<MemoryGraphEdge>& edges) {
   std::unordered_map<std::string_view, std::vector<std::string_view>> adjacency;
   for (const MemoryGraphEdge& edge : edges) {

@@ -58,11 +58,6 @@ Result<Roots> resolve_roots(std::span<const DocumentRow> documents, const Memory
 MemoryGraphResult traverse(std::span<const DocumentRow> documents, std::span<const LinkRow> links, Roots roots,
                            const MemoryGraphRequest& request);
 
-// The links to follow from `identity` in the direction, sorted by
-// (document_identity, ordinal): one pass over every link.
-std::vector<const LinkRow*> candidate_links(std::span<const LinkRow> links, std::string_view identity,
-                                            MemoryGraphDirection direction);
-
 MemoryGraphNode graph_node(const DocumentRow& row, std::uint64_t depth, bool is_root);
 
 // Marks every edge from which the returned resolved edges lead back to its linking document.
