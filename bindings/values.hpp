@@ -15,6 +15,10 @@ inline Ref to_signed_int(std::int64_t value) { return Ref::steal(PyLong_FromLong
 inline Ref to_text(std::string_view value) {
   return Ref::steal(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size())));
 }
+// Text whose bytes we did not write: each ill-formed UTF-8 sequence becomes U+FFFD.
+inline Ref to_lossy_text(std::string_view value) {
+  return Ref::steal(PyUnicode_DecodeUTF8(value.data(), static_cast<Py_ssize_t>(value.size()), "replace"));
+}
 inline Ref to_flag(bool value) { return Ref::borrow(value ? Py_True : Py_False); }
 inline Ref none() { return Ref::borrow(Py_None); }
 

@@ -130,6 +130,47 @@ def test_result_shape_and_the_extreme_limits(tmp_path):
     assert result[4:] == (False, False)
 
 
+def test_stored_texts_that_are_not_utf8(tmp_path):
+    # Texts of an index written elsewhere: ill-formed sequences show as U+FFFD, as query cells show them,
+    # while the walk tells the stored identities apart by their bytes.
+    database = build_index(tmp_path / "m.sqlite", [("task:a", "Alpha"), ("note:b1", None), ("note:b2", None)],
+                           [("task:a", 1, "resolved", "note:b1", None), ("task:a", 2, "resolved", "note:b2", None),
+                            ("task:a", 3, "unresolved", None, "related")])
+    with sqlite3.connect(database) as connection:
+        connection.executescript("""
+            PRAGMA foreign_keys = OFF;
+            UPDATE documents SET identity = 'note:b' || CAST(X'FF' AS TEXT) WHERE identity = 'note:b1';
+            UPDATE documents SET identity = 'note:b' || CAST(X'FE' AS TEXT), basename = CAST(X'C3' AS TEXT)
+                WHERE identity = 'note:b2';
+            UPDATE documents SET title = 'Al' || CAST(X'E080AF' AS TEXT) || 'pha',
+                repository_relative_path = CAST(X'2E61692FF09F98' AS TEXT) WHERE identity = 'task:a';
+            UPDATE links SET resolved_document_identity = 'note:b' || CAST(X'FF' AS TEXT) WHERE ordinal = 1;
+            UPDATE links SET resolved_document_identity = 'note:b' || CAST(X'FE' AS TEXT),
+                target = CAST(X'EDA080' AS TEXT) WHERE ordinal = 2;
+            UPDATE links SET resolution_status = 'un' || CAST(X'FF' AS TEXT),
+                relationship_kind = 'rel' || CAST(X'F4908080' AS TEXT) WHERE ordinal = 3;
+        """)
+    result = graph(database, "task:a")
+    replaced = "\ufffd"
+    assert [node[0] for node in result[2]] == ["note:b" + replaced, "note:b" + replaced, "task:a"]
+    assert [(node[4], node[7]) for node in result[2]] == [(replaced, 1), ("b1.md", 1), ("a.md", 0)]
+    assert result[2][2][3] == ".ai/" + replaced and result[2][2][6] == f"Al{replaced * 3}pha"
+    assert [edge[1:6] for edge in result[3]] == [
+        (1, "link", "note:b1", "resolved", "note:b" + replaced),
+        (2, "link", replaced * 3, "resolved", "note:b" + replaced),
+        (3, "rel" + replaced * 4, "somewhere", "un" + replaced, None),
+    ]
+    # The same cells as a query shows them.
+    rows = native.memory_query(
+        database, "SELECT identity, basename, repository_relative_path, title FROM memory.documents ORDER BY identity",
+        10)[2]
+    assert [(node[0], node[4], node[3], node[6]) for node in result[2]] == list(rows)
+    links = native.memory_query(
+        database, "SELECT ordinal, coalesce(relationship_kind, 'link'), target, resolution_status,"
+                  " resolved_document_identity FROM memory.links ORDER BY ordinal", 10)[2]
+    assert [edge[1:6] for edge in result[3]] == list(links)
+
+
 # --- roots -------------------------------------------------------------------------------------------
 
 

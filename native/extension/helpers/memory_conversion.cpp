@@ -15,6 +15,7 @@ namespace vorlen::native::extension {
 using bindings::Ref;
 using bindings::to_flag;
 using bindings::to_int;
+using bindings::to_lossy_text;
 using bindings::to_text;
 using bindings::tuple_map;
 using bindings::tuple_of;
@@ -24,7 +25,9 @@ namespace query_value = memory::engine::query_value;
 namespace {
 
 Ref optional_int(const std::optional<std::uint64_t>& value) { return value ? to_int(*value) : bindings::none(); }
-Ref optional_text(const std::optional<std::string>& value) { return value ? to_text(*value) : bindings::none(); }
+Ref optional_lossy_text(const std::optional<std::string>& value) {
+  return value ? to_lossy_text(*value) : bindings::none();
+}
 
 // A cell that is no list or map.
 Ref scalar_object(const engine::MemoryQueryValue& value, PyObject* int_callable) {
@@ -118,19 +121,21 @@ Ref index_summary_object(const engine::IndexSummary& s) {
                    to_int(s.graph_diagnostics)});
 }
 
+// The graph's texts are read from an index that any program may have written.
 Ref memory_graph_node_object(const engine::MemoryGraphNode& n) {
-  return tuple_of({to_text(n.identity), to_text(n.artifact_kind), to_text(n.archive_state),
-                   to_text(n.repository_relative_path), to_text(n.basename), to_text(n.slug), optional_text(n.title),
-                   to_int(n.depth), to_flag(n.is_root)});
+  return tuple_of({to_lossy_text(n.identity), to_lossy_text(n.artifact_kind), to_lossy_text(n.archive_state),
+                   to_lossy_text(n.repository_relative_path), to_lossy_text(n.basename), to_lossy_text(n.slug),
+                   optional_lossy_text(n.title), to_int(n.depth), to_flag(n.is_root)});
 }
 
 Ref memory_graph_edge_object(const engine::MemoryGraphEdge& e) {
-  return tuple_of({to_text(e.document_identity), to_int(e.ordinal), to_text(e.relationship), to_text(e.target),
-                   to_text(e.resolution_status), optional_text(e.resolved_document_identity), to_flag(e.closes_cycle)});
+  return tuple_of({to_lossy_text(e.document_identity), to_int(e.ordinal), to_lossy_text(e.relationship),
+                   to_lossy_text(e.target), to_lossy_text(e.resolution_status),
+                   optional_lossy_text(e.resolved_document_identity), to_flag(e.closes_cycle)});
 }
 
 Ref memory_graph_result_object(const engine::MemoryGraphResult& result) {
-  Ref roots = tuple_map(result.roots, [](const std::string& identity) { return to_text(identity); });
+  Ref roots = tuple_map(result.roots, [](const std::string& identity) { return to_lossy_text(identity); });
   if (!roots) return {};
   Ref nodes = tuple_map(result.nodes, memory_graph_node_object);
   if (!nodes) return {};

@@ -44,6 +44,8 @@ TEST(QueryValues, CellsEncodeAndCostWhatTheirEncodingCosts) {
       {"'héllo'", text("héllo"), 8},
       {"CAST(x'ff' AS TEXT)", text("\xEF\xBF\xBD"), 5},
       {"CAST(x'61e282' AS TEXT)", text("a\xEF\xBF\xBD"), 6},
+      // A truncated four-byte sequence is exactly as long as its replacement.
+      {"CAST(x'f09f98' AS TEXT)", text("\xEF\xBF\xBD"), 5},
       {"x''", blob(""), 26},
       {"x'00ff'", blob("00ff"), 30},
       {"zeroblob(3)", blob("000000"), 32},

@@ -56,8 +56,19 @@ std::uint64_t real_text_length(double value) {
   return static_cast<std::uint64_t>(done.ptr - buffer);
 }
 
-std::uint64_t lossy_utf8_length(std::string_view bytes) {
+namespace {
+
+// The length of a text once each ill-formed sequence is U+FFFD, and whether
+// it had any: a length alone cannot tell, since a truncated four-byte
+// sequence is as long as its replacement.
+struct LossyLength {
   std::uint64_t length = 0;
+  bool well_formed = true;
+};
+
+LossyLength scan_lossy_utf8(std::string_view bytes) {
+  std::uint64_t length = 0;
+  bool well_formed = true;
   std::size_t at = 0;
   while (at < bytes.size()) {
     // Eight ASCII bytes at a time: no byte has its high bit set.
@@ -77,9 +88,14 @@ std::uint64_t lossy_utf8_length(std::string_view bytes) {
     const source::DecodedCodePoint decoded = source::decode_code_point(bytes, at);
     at += decoded.length;
     length += decoded.valid ? decoded.length : 3;  // U+FFFD is three bytes
+    well_formed = well_formed && decoded.valid;
   }
-  return length;
+  return {length, well_formed};
 }
+
+}  // namespace
+
+std::uint64_t lossy_utf8_length(std::string_view bytes) { return scan_lossy_utf8(bytes).length; }
 
 std::uint64_t approximate_bytes(const MemoryQueryValue& root) {
   // Lists and maps nest; walk them with a stack of values still to count.
@@ -124,7 +140,7 @@ support::Result<std::uint64_t, CellUnreadable> cell_bytes(const sqlite::Statemen
       std::size_t size = 0;
       const char* text = text_pointer(statement, column, size);
       if (text == nullptr) return support::err(unreadable(statement));
-      return add(lossy_utf8_length(std::string_view(text, size)), 2);
+      return add(scan_lossy_utf8(std::string_view(text, size)).length, 2);
     }
     case SQLITE_BLOB: {
       // The byte count alone: a zero-filled blob is not expanded by asking it.
@@ -151,7 +167,7 @@ support::Result<MemoryQueryValue, CellUnreadable> encode(const sqlite::Statement
       const char* text = text_pointer(statement, column, size);
       if (text == nullptr) return support::err(unreadable(statement));
       const std::string_view bytes(text, size);
-      if (lossy_utf8_length(bytes) == size) return MemoryQueryValue{query_value::Text{std::string(bytes)}};
+      if (scan_lossy_utf8(bytes).well_formed) return MemoryQueryValue{query_value::Text{std::string(bytes)}};
       return MemoryQueryValue{query_value::Text{source::lossy_utf8(bytes)}};
     }
     case SQLITE_BLOB: {
