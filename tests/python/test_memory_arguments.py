@@ -81,3 +81,39 @@ def test_graph_request_decoding(tmp_path):
         native.memory_graph("db", request(include_archived=0))
     with pytest.raises(OverflowError):
         native.memory_graph("db", request(depth=-1))
+
+
+def test_paths_holding_a_nul_are_refused_before_any_engine_work(tmp_path):
+    # Cut at the NUL, each of these paths would name the repository itself, its
+    # good index or its one note: the call would act on another path.
+    root = tmp_path / "repo"
+    note = root / ".ai" / "knowledge" / "repo" / "notes" / "20250101T000000_000001Z__NOTE-kept.md"
+    note.parent.mkdir(parents=True)
+    note.write_text("# Kept\n")
+    database = tmp_path / "memory.sqlite"
+    native.memory_rebuild(root, database)
+    stored = database.read_bytes()
+    listing = sorted(tmp_path.rglob("*"))
+    cut_root, cut_database = f"{root}\0/x", f"{database}\0x"
+    note_path = str(note.relative_to(root))
+    cases = [
+        (function, arguments)
+        for function in (native.memory_rebuild, native.memory_check, native.memory_sync)
+        for arguments in ((cut_root, database), (root, cut_database))
+    ] + [
+        (native.memory_summary, (cut_root,)),
+        (native.memory_dependency_probe, (f"{root}\0x",)),
+        (native.memory_overview, (cut_database,)),
+        (native.memory_query, (cut_database, "SELECT 1", 1)),
+        (native.memory_graph, (cut_database, request(selector="kept", relationships=()))),
+        (native.memory_archive, (cut_root, database, [note_path], 30, True)),
+        (native.memory_archive, (root, cut_database, [note_path], 30, True)),
+        (native.memory_archive, (root, database, [note_path + "\0x"], 30, True)),
+        (native.memory_archive, (root, database, [note_path, pathlib.Path(note_path + "\0")], 30, True)),
+    ]
+    for function, arguments in cases:
+        with pytest.raises(ValueError) as caught:
+            function(*arguments)
+        assert caught.value.args == ("embedded null byte",), function.__name__
+        assert database.read_bytes() == stored, function.__name__
+        assert sorted(tmp_path.rglob("*")) == listing, function.__name__

@@ -96,7 +96,7 @@ def test_engine_errors_are_runtime_errors_with_the_display_text(index, sql, limi
 
 
 def test_missing_database(tmp_path):
-    for path in (tmp_path / "missing.sqlite", tmp_path, str(tmp_path / "x") + "\0y"):
+    for path in (tmp_path / "missing.sqlite", tmp_path):
         with pytest.raises(RuntimeError) as caught:
             native.memory_query(path, "SELECT 1", 1)
         assert str(caught.value).startswith("memory index database does not exist: ")

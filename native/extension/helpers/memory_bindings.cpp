@@ -33,6 +33,20 @@
 namespace vorlen::native::extension {
 namespace {
 
+// A path for the file system, refused as the interpreter's own file functions
+// refuse it when it holds a NUL: the system would read it cut at the NUL.
+bool has_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+bool raise_embedded_null() {
+  PyErr_SetString(PyExc_ValueError, "embedded null byte");
+  return false;
+}
+
+bool memory_path(PyObject* object, const char* param, std::string& out) {
+  if (!bindings::to_path(object, param, out)) return false;
+  return !has_nul(out) || raise_embedded_null();
+}
+
 // A function of (repository_root, database_path): the engine runs without the
 // interpreter lock (stopping for a signal handler's exception), the result is
 // converted with it.
@@ -43,9 +57,9 @@ PyObject* tree_and_database(PyObject* module, const bindings::Signature& signatu
     PyObject* values[2];
     if (!bindings::extract_arguments(signature, args, nargsf, kwnames, values)) return nullptr;
     std::string repository_root;
-    if (!bindings::to_path(values[0], "repository_root", repository_root)) return nullptr;
+    if (!memory_path(values[0], "repository_root", repository_root)) return nullptr;
     std::string database_path;
-    if (!bindings::to_path(values[1], "database_path", database_path)) return nullptr;
+    if (!memory_path(values[1], "database_path", database_path)) return nullptr;
     auto result = without_gil_polling_signals([&] {
       return engine(std::filesystem::path(std::move(repository_root)), std::filesystem::path(std::move(database_path)));
     });
@@ -64,7 +78,7 @@ PyObject* path_function(PyObject* module, const bindings::Signature& signature, 
     PyObject* values[1];
     if (!bindings::extract_arguments(signature, args, nargsf, kwnames, values)) return nullptr;
     std::string path;
-    if (!bindings::to_path(values[0], signature.parameters[0], path)) return nullptr;
+    if (!memory_path(values[0], signature.parameters[0], path)) return nullptr;
     auto outcome = without_gil_polling_signals([&] { return engine(std::filesystem::path(std::move(path))); });
     if (!outcome) return nullptr;
     return finish(*outcome);
@@ -95,8 +109,7 @@ support::Result<memory::engine::MemoryGraphRelationship, memory::engine::MemoryI
 PyObject* memory_index_error(const memory::engine::MemoryIndexError& error) {
   const std::string text = error.display();
   // Paths are already shown lossily; SQLite's messages may quote any bytes.
-  bindings::Ref message =
-      bindings::Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  bindings::Ref message = bindings::to_lossy_text(text);
   if (message) PyErr_SetObject(PyExc_RuntimeError, message.get());
   return nullptr;
 }
@@ -141,7 +154,7 @@ PyObject* memory_query(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     PyObject* values[3];
     if (!bindings::extract_arguments(memory_query_signature, args, nargsf, kwnames, values)) return nullptr;
     std::string database_path;
-    if (!bindings::to_path(values[0], "database_path", database_path)) return nullptr;
+    if (!memory_path(values[0], "database_path", database_path)) return nullptr;
     // The text stays in the str object, which the caller holds for the call.
     std::string_view sql;
     if (!bindings::to_str(values[1], "sql", sql)) return nullptr;
@@ -167,8 +180,7 @@ PyObject* memory_dependency_probe(PyObject* module, PyObject* const* args, Py_ss
                          if (outcome) return bindings::to_text(*outcome).release();
                          const std::string& text = outcome.error();
                          // Git's and SQLite's messages may quote any bytes.
-                         bindings::Ref message = bindings::Ref::steal(
-                             PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+                         bindings::Ref message = bindings::to_lossy_text(text);
                          if (message) PyErr_SetObject(PyExc_RuntimeError, message.get());
                          return nullptr;
                        });
@@ -194,10 +206,16 @@ PyObject* memory_archive(PyObject* module, PyObject* const* args, Py_ssize_t nar
     if (!bindings::extract_arguments(memory_archive_signature, args, nargsf, kwnames, values)) return nullptr;
     std::string repository_root;
     std::string database_path;
-    if (!bindings::to_path(values[0], "repository_root", repository_root)) return nullptr;
-    if (!bindings::to_path(values[1], "database_path", database_path)) return nullptr;
+    if (!memory_path(values[0], "repository_root", repository_root)) return nullptr;
+    if (!memory_path(values[1], "database_path", database_path)) return nullptr;
     std::vector<std::string> requested_paths;
     if (!bindings::to_path_sequence(values[2], "requested_paths", requested_paths)) return nullptr;
+    for (const std::string& path : requested_paths) {
+      if (has_nul(path)) {
+        raise_embedded_null();
+        return nullptr;
+      }
+    }
     std::uint64_t archive_after_days = 0;
     bool confirmed = false;
     if (!bindings::to_u64(values[3], "archive_after_days", archive_after_days)) return nullptr;
@@ -219,7 +237,7 @@ PyObject* memory_graph(PyObject* module, PyObject* const* args, Py_ssize_t nargs
     PyObject* values[2];
     if (!bindings::extract_arguments(memory_graph_signature, args, nargsf, kwnames, values)) return nullptr;
     std::string database_path;
-    if (!bindings::to_path(values[0], "database_path", database_path)) return nullptr;
+    if (!memory_path(values[0], "database_path", database_path)) return nullptr;
     PyObject* request = values[1];
     if (!PyTuple_Check(request)) {
       bindings::raise_not_instance("request", request, "tuple");
