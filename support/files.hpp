@@ -3,11 +3,23 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "support/result.hpp"
 
 namespace vorlen::support::files {
+
+// Calls `call` (a system call giving -1 and errno on failure) again for as
+// long as a signal interrupts it.
+template <typename F>
+int retrying(F&& call) {
+  int rc;
+  do {
+    rc = call();
+  } while (rc == -1 && errno == EINTR);
+  return rc;
+}
 
 class FileDescriptor {
  public:

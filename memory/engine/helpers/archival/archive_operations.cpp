@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "support/files.hpp"
+
 #if defined(__linux__) && __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -20,36 +22,10 @@
 namespace vorlen::memory::engine::archive {
 namespace {
 
-// Retries what a signal interrupted.
-template <typename F>
-int retrying(F&& call) {
-  int rc;
-  do {
-    rc = call();
-  } while (rc == -1 && errno == EINTR);
-  return rc;
-}
+using support::files::retrying;
 
 // An open directory, closed when it goes.
-class Directory {
- public:
-  Directory() = default;
-  explicit Directory(int fd) : fd_(fd) {}
-  Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Directory& operator=(Directory&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  ~Directory() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+using Directory = support::files::FileDescriptor;
 
 // A name that stays inside the directory it is looked up in.
 bool is_plain(const std::string& name) { return !name.empty() && name != "." && name != ".." && name != "/"; }
@@ -63,7 +39,7 @@ int open_entry(const Directory& parent, const std::string& name, Directory& out)
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
     const int fd = retrying(
-        [&] { return static_cast<int>(::syscall(SYS_openat2, parent.fd(), name.c_str(), &how, sizeof how)); });
+        [&] { return static_cast<int>(::syscall(SYS_openat2, parent.get(), name.c_str(), &how, sizeof how)); });
     if (fd >= 0) {
       out = Directory(fd);
       return 0;
@@ -75,7 +51,7 @@ int open_entry(const Directory& parent, const std::string& name, Directory& out)
   }
 #endif
   const int fd =
-      retrying([&] { return ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+      retrying([&] { return ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
   if (fd >= 0) {
     out = Directory(fd);
     return 0;
@@ -83,7 +59,7 @@ int open_entry(const Directory& parent, const std::string& name, Directory& out)
   const int failure = errno;
   // With O_DIRECTORY some systems refuse a link as a non-directory.
   struct stat info {};
-  if (failure == ENOTDIR && ::fstatat(parent.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (failure == ENOTDIR && ::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISLNK(info.st_mode)) {
     return ELOOP;
   }
@@ -104,7 +80,7 @@ int open_below(const std::filesystem::path& root, const std::filesystem::path& r
     int failure = open_entry(at, name, next);
     if (failure == ENOENT && create) {
       // One made by someone else meanwhile does as well, if it is a directory.
-      if (::mkdirat(at.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      if (::mkdirat(at.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
       failure = open_entry(at, name, next);
     }
     if (failure != 0) return failure;
@@ -116,9 +92,9 @@ int open_below(const std::filesystem::path& root, const std::filesystem::path& r
 
 int exclusive_rename(const Directory& from_parent, const char* from, const Directory& to_parent, const char* to) {
 #if defined(__APPLE__)
-  return ::renameatx_np(from_parent.fd(), from, to_parent.fd(), to, RENAME_EXCL) == 0 ? 0 : errno;
+  return ::renameatx_np(from_parent.get(), from, to_parent.get(), to, RENAME_EXCL) == 0 ? 0 : errno;
 #else
-  return ::renameat2(from_parent.fd(), from, to_parent.fd(), to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+  return ::renameat2(from_parent.get(), from, to_parent.get(), to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 #endif
 }
 
@@ -142,8 +118,8 @@ int ArchiveOperations::rename_no_replace(const std::filesystem::path& root, cons
   const int failure = exclusive_rename(from_parent, from_name.c_str(), to_parent, to_name.c_str());
   if (failure != EINVAL && failure != ENOSYS) return failure;
   struct stat info {};
-  if (::fstatat(to_parent.fd(), to_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(from_parent.fd(), from_name.c_str(), to_parent.fd(), to_name.c_str()) == 0 ? 0 : errno;
+  if (::fstatat(to_parent.get(), to_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from_parent.get(), from_name.c_str(), to_parent.get(), to_name.c_str()) == 0 ? 0 : errno;
 }
 
 bool ArchiveOperations::exists(const std::filesystem::path& path) const {

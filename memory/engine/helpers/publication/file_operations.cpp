@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace vorlen::memory::engine::publication {
 namespace {
 
-// Retries what a signal interrupted.
-template <typename F>
-int retrying(F&& call) {
-  int rc;
-  do {
-    rc = call();
-  } while (rc == -1 && errno == EINTR);
-  return rc;
-}
+using support::files::retrying;
 
 int flush_descriptor(int fd) {
 #if defined(__APPLE__)
