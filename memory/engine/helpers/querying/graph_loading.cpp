@@ -107,12 +107,17 @@ sqlite::Result<LinkRow> decode_link(const sqlite::Statement& statement) {
   return row;
 }
 
-// Relationship and status texts usually come from a handful of values; each
-// distinct text is stored once. An index we did not write may hold any number
-// of them, so they are found by hash.
+// Relationship and status texts usually come from a handful of values, each
+// stored once. An index we did not write may hold any number of them: past
+// the first few distinct ones, a text is stored like any other, so that
+// neither the lookups nor the set grow with the rows.
+constexpr std::size_t kCommonTexts = 64;
+
 std::string_view keep_common(TextArena& texts, std::unordered_set<std::string_view>& seen, std::string_view text) {
   if (const auto known = seen.find(text); known != seen.end()) return *known;
-  return *seen.insert(texts.store(text)).first;
+  const std::string_view stored = texts.store(text);
+  if (seen.size() < kCommonTexts) seen.insert(stored);
+  return stored;
 }
 
 }  // namespace
