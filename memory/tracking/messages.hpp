@@ -16,4 +16,9 @@ inline constexpr std::string_view kCannotExpandHome = "failed to expand user dir
 // Followed by the ".gitignore" path in the index.
 inline constexpr std::string_view kCannotReadIndexedGitignore = "cannot read the indexed ";
 
+// Around the path of a file libgit2 would open that is a FIFO, a socket, a
+// device or a directory: the repository is not read at all.
+inline constexpr std::string_view kCannotReadGitFile = "cannot read Git file ";
+inline constexpr std::string_view kNotRegularFile = ": not a regular file";
+
 }  // namespace vorlen::memory::tracking::messages

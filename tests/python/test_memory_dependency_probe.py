@@ -1,6 +1,9 @@
 """memory_dependency_probe: SQLite and the Git reader, probed against a repository."""
 
+import ast
+import os
 import subprocess
+import sys
 
 import pytest
 
@@ -53,3 +56,43 @@ def test_a_malformed_ignore_case_setting_fails(work_tree):
         native.memory_dependency_probe(work_tree)
     (message,) = caught.value.args
     assert "sometimes" in message and "bool" in message
+
+
+PROBE_IN_A_CHILD = """
+import sys
+import vorlen._native as native
+try:
+    print(repr(("report", native.memory_dependency_probe(sys.argv[1]))))
+except RuntimeError as error:
+    print(repr(("failure", error.args[0])))
+"""
+
+
+def make_pipe(path):
+    path.unlink(missing_ok=True)
+    os.mkfifo(path)
+    return path
+
+
+@pytest.mark.parametrize("pipe_at", ["config", "include", "index"])
+def test_a_named_pipe_in_the_git_directory_never_blocks_the_probe(tmp_path, work_tree, pipe_at):
+    git_directory = work_tree.resolve() / ".git"
+    if pipe_at == "include":
+        pipe = tmp_path / "included"
+        git("config", "include.path", str(pipe), cwd=work_tree)
+    else:
+        pipe = git_directory / pipe_at
+    make_pipe(pipe)
+    # A child process, so that a probe stuck in open(2) fails instead of hanging the suite.
+    try:
+        child = subprocess.run(
+            [sys.executable, "-c", PROBE_IN_A_CHILD, str(work_tree)], capture_output=True, text=True, timeout=60
+        )
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"the probe blocked on the named pipe at {pipe}")
+    assert child.returncode == 0, child.stderr
+    outcome = ast.literal_eval(child.stdout)
+    if pipe_at == "index":
+        assert outcome == ("report", linked_sqlite_version(tmp_path))
+    else:
+        assert outcome == ("failure", f"cannot read Git file {pipe}: not a regular file")

@@ -1,5 +1,10 @@
 """memory_summary: the nine counts of a memory tree, without any database."""
 
+import ast
+import os
+import subprocess
+import sys
+
 import pytest
 
 import vorlen._native as native
@@ -87,3 +92,42 @@ def test_documents_sharing_an_identity_are_all_counted(tmp_path):
     # The build keeps one of them; the summary counts both.
     assert (summary[0], rebuilt[0]) == (2, 1)
     assert summary[6] == rebuilt[6] >= 1
+
+
+DISCOVER_IN_A_CHILD = """
+import sys
+import vorlen._native as native
+root, database = sys.argv[1], sys.argv[2]
+summary = native.memory_summary(root)
+rebuilt = native.memory_rebuild(root, database)
+(_, _, rows, _) = native.memory_query(database, "SELECT git_tracking FROM documents", 10)
+print(repr((summary, rebuilt, [tuple(row) for row in rows])))
+"""
+
+
+@pytest.mark.parametrize("pipe_at", ["index", "config", "include"])
+def test_a_named_pipe_in_the_git_directory_leaves_the_note_unavailable(tmp_path, pipe_at):
+    root = tmp_path / "repo"
+    write(root / ".ai" / "knowledge" / "repo" / "notes" / f"{stamp(1)}__NOTE-remark.md", "# Remark\n\nText.\n")
+    subprocess.run(["git", "init", "-q"], cwd=root, check=True, capture_output=True)
+    if pipe_at == "include":
+        pipe = tmp_path / "included"
+        subprocess.run(["git", "config", "include.path", str(pipe)], cwd=root, check=True, capture_output=True)
+    else:
+        pipe = root / ".git" / pipe_at
+        pipe.unlink(missing_ok=True)
+    os.mkfifo(pipe)
+    # A child process, so that a call stuck in open(2) fails instead of hanging the suite.
+    try:
+        child = subprocess.run(
+            [sys.executable, "-c", DISCOVER_IN_A_CHILD, str(root), str(tmp_path / "memory.sqlite")],
+            capture_output=True,
+            text=True,
+            timeout=60,
+        )
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"discovery blocked on the named pipe at {pipe}")
+    assert child.returncode == 0, child.stderr
+    summary, rebuilt, classes = ast.literal_eval(child.stdout)
+    assert summary == rebuilt and summary[0] == 1
+    assert classes == [("unavailable",)]

@@ -1,6 +1,7 @@
 // Loading the index once into a hash of its paths.
 #include "memory/tracking/helpers/index_paths.hpp"
 
+#include "memory/tracking/helpers/git_files.hpp"
 #include "memory/tracking/helpers/libgit2.hpp"
 
 namespace vorlen::memory::tracking {
@@ -19,6 +20,9 @@ bool is_regular_mode(std::uint32_t mode) { return mode == GIT_FILEMODE_BLOB || m
 }  // namespace
 
 support::Result<IndexPaths, std::string> IndexPaths::load(git_repository* repository, bool ignore_case) {
+  if (auto checked = check_git_file(std::filesystem::path(git_repository_path(repository)) / "index"); !checked) {
+    return support::err(std::move(checked).error());
+  }
   // libgit2 refuses sparse and split indexes, and then nothing is classified.
   git_index* raw = nullptr;
   if (git_repository_index(&raw, repository) != 0) return support::err(last_git_error());

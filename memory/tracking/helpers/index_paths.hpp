@@ -14,7 +14,8 @@ namespace vorlen::memory::tracking {
 
 class IndexPaths {
  public:
-  // The repository's index, or an empty one when it has no index file.
+  // The repository's index, or an empty one when it has no index file; fails
+  // without reading when the index is no regular file.
   static support::Result<IndexPaths, std::string> load(git_repository* repository, bool ignore_case);
 
   // Whether an entry of any stage exists for the "/"-separated path

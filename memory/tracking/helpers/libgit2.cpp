@@ -42,6 +42,15 @@ support::Result<RepositoryPtr, std::string> open_repository(const std::string& g
   return RepositoryPtr(raw);
 }
 
+std::vector<std::filesystem::path> user_and_system_config_files() {
+  std::vector<std::filesystem::path> files;
+  for (auto* find : {git_config_find_global, git_config_find_xdg, git_config_find_system}) {
+    GitBuffer found;
+    if (find(found.get()) == 0) files.emplace_back(found.text());
+  }
+  return files;
+}
+
 support::Result<ConfigPtr, std::string> config_snapshot(git_repository* repository) {
   git_config* raw = nullptr;
   if (git_repository_config_snapshot(&raw, repository) != 0) return support::err(last_git_error());

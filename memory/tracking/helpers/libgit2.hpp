@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/result.hpp"
 
@@ -48,6 +49,10 @@ std::string last_git_error();
 support::Result<std::string, std::string> discover_git_directory(const std::filesystem::path& start);
 
 support::Result<RepositoryPtr, std::string> open_repository(const std::string& git_directory);
+
+// The global, XDG and system configuration files that libgit2 finds and will
+// read, in that order.
+std::vector<std::filesystem::path> user_and_system_config_files();
 
 // A snapshot of the repository's configuration with every level libgit2 reads.
 support::Result<ConfigPtr, std::string> config_snapshot(git_repository* repository);

@@ -1,13 +1,10 @@
 // Opening a work tree for classification and placing paths in it.
 #include "memory/tracking/helpers/work_tree.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <system_error>
-#include <vector>
 
+#include "memory/tracking/helpers/home_paths.hpp"
 #include "memory/tracking/messages.hpp"
 
 namespace vorlen::memory::tracking {
@@ -43,29 +40,6 @@ bool plain_relative(std::string_view path) {
   }
 }
 
-support::Result<std::filesystem::path, std::string> expand_home(const std::string& value) {
-  const auto slash = value.find('/');
-  const std::string user = value.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  const std::string rest = slash == std::string::npos ? std::string() : value.substr(slash + 1);
-  std::string home;
-  if (user.empty()) {
-    const char* env = std::getenv("HOME");
-    if (env == nullptr) return support::err(std::string(messages::kCannotExpandHome) + "'" + value + "'");
-    home = env;
-  } else {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-      return support::err(std::string(messages::kCannotExpandHome) + "'" + value + "'");
-    }
-    home = found->pw_dir;
-  }
-  std::filesystem::path expanded(home);
-  if (!rest.empty()) expanded /= rest;
-  return expanded;
-}
-
 }  // namespace
 
 support::Result<std::optional<std::filesystem::path>, std::string> global_excludes_file(
@@ -95,6 +69,9 @@ support::Result<GitWorkTree, std::string> GitWorkTree::open(const std::filesyste
   auto state = std::make_unique<State>();
   auto git_directory = discover_git_directory(repository_root);
   if (!git_directory) return support::err(std::move(git_directory).error());
+  if (auto checked = check_repository_files(git_directory.value()); !checked) {
+    return support::err(std::move(checked).error());
+  }
   auto repository = open_repository(git_directory.value());
   if (!repository) return support::err(std::move(repository).error());
   state->repository = std::move(repository).value();
@@ -125,18 +102,23 @@ support::Result<GitWorkTree, std::string> GitWorkTree::open(const std::filesyste
   if (!index) return support::err(std::move(index).error());
   state->index.emplace(std::move(index).value());
 
-  const IndexPaths* paths = &*state->index;
+  state->objects.emplace(state->common_dir / "objects");
+  State* shared = state.get();
   ExcludeStackSources sources;
   sources.work_tree = state->work_tree;
   sources.info_exclude = state->common_dir / "info" / "exclude";
   sources.global_excludes = std::move(global).value();
   sources.ignore_case = ignore_case.value();
-  sources.missing_gitignore = [paths, repo](std::string_view relative_path)
+  sources.missing_gitignore = [shared](std::string_view relative_path)
       -> support::Result<std::optional<std::string>, std::string> {
-    const auto id = paths->file_blob(relative_path);
+    const auto id = shared->index->file_blob(relative_path);
     if (!id) return std::optional<std::string>();
+    if (auto checked = shared->objects->before_lookup(*id); !checked) {
+      shared->unreadable = true;
+      return support::err(std::move(checked).error());
+    }
     git_blob* raw = nullptr;
-    if (git_blob_lookup(&raw, repo, &*id) != 0) {
+    if (git_blob_lookup(&raw, shared->repository.get(), &*id) != 0) {
       return support::err(std::string(messages::kCannotReadIndexedGitignore) + std::string(relative_path) + ": " +
                           last_git_error());
     }
@@ -157,6 +139,7 @@ std::optional<std::string> GitWorkTree::work_tree_path(std::string_view reposito
 }
 
 GitTracking GitWorkTree::classify(std::string_view repository_relative_path) {
+  if (state_->unreadable) return GitTracking::Unavailable;
   const auto path = work_tree_path(repository_relative_path);
   if (!path) return GitTracking::Unavailable;
   if (state_->index->contains(*path)) return GitTracking::Tracked;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "memory/tracking/helpers/exclude_stack.hpp"
+#include "memory/tracking/helpers/git_files.hpp"
 #include "memory/tracking/helpers/index_paths.hpp"
 #include "memory/tracking/helpers/libgit2.hpp"
 #include "memory/tracking/types.hpp"
@@ -19,7 +20,8 @@ class GitWorkTree {
  public:
   // Discovers the repository holding `repository_root`, loads its index (an
   // empty one without an index file) and builds its exclude stack. Fails with
-  // the reader's message, also for a bare repository.
+  // the reader's message, also for a bare repository, and when a file libgit2
+  // would open on the way is no regular file.
   static support::Result<GitWorkTree, std::string> open(const std::filesystem::path& repository_root);
 
   // The class of a "/"-separated path below the repository root.
@@ -29,6 +31,10 @@ class GitWorkTree {
   // when the root does not lie inside the work tree or the path is not a plain
   // relative one.
   std::optional<std::string> work_tree_path(std::string_view repository_relative_path) const;
+
+  // Set once a file libgit2 would read for a blob lookup was no regular file;
+  // from then on nothing in the repository is classified.
+  bool unreadable() const { return state_->unreadable; }
 
   ExcludeStack& excludes() { return state_->excludes.value(); }
   const IndexPaths& index() const { return state_->index.value(); }
@@ -43,6 +49,8 @@ class GitWorkTree {
     std::filesystem::path common_dir;  // as libgit2 reports it
     std::optional<std::string> root_prefix;  // the root below the work tree; nothing when outside it
     std::optional<IndexPaths> index;
+    std::optional<ObjectStoreFiles> objects;
+    bool unreadable = false;
     std::optional<ExcludeStack> excludes;
   };
 

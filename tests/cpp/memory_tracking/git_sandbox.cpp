@@ -2,6 +2,7 @@
 #include "git_sandbox.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,40 @@ void write_file(const std::filesystem::path& path, std::string_view content) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path make_fifo(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path.string());
+  return path;
+}
+
+FifoWatchdog::FifoWatchdog(std::vector<std::filesystem::path> fifos, std::chrono::milliseconds patience)
+    : fifos_(std::move(fifos)), thread_([this, patience] { watch(patience); }) {}
+
+FifoWatchdog::~FifoWatchdog() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  finished_.notify_one();
+  thread_.join();
+  if (fired_) ADD_FAILURE() << "the call blocked on a FIFO and was released by the watchdog";
+}
+
+void FifoWatchdog::watch(std::chrono::milliseconds patience) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (finished_.wait_for(lock, patience, [this] { return done_; })) return;
+  fired_ = true;
+  while (!finished_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) {
+    for (const auto& fifo : fifos_) {
+      // Succeeds only while a reader has the FIFO open, blocked or not.
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+  }
 }
 
 void GitSandbox::SetUp() {

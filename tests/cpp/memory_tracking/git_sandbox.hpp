@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vorlen::memory::tracking::testing {
@@ -35,6 +39,32 @@ CommandOutput run_git(const std::filesystem::path& directory, const std::vector<
                       std::string_view input = {});
 
 void write_file(const std::filesystem::path& path, std::string_view content);
+
+// A FIFO at `path`, replacing whatever was there.
+std::filesystem::path make_fifo(const std::filesystem::path& path);
+
+// Guards a call that must not block on the given FIFOs. Should the guard still
+// live after `patience`, it fails the test and keeps opening each FIFO for
+// writing, non-blocking, until it is destroyed: that releases a reader stuck
+// in open(2), so a hang shows as a failure instead of stopping the suite.
+class FifoWatchdog {
+ public:
+  explicit FifoWatchdog(std::vector<std::filesystem::path> fifos,
+                        std::chrono::milliseconds patience = std::chrono::seconds(5));
+  ~FifoWatchdog();
+  FifoWatchdog(const FifoWatchdog&) = delete;
+  FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+ private:
+  void watch(std::chrono::milliseconds patience);
+
+  std::vector<std::filesystem::path> fifos_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
 
 // Each test gets a fresh HOME and XDG_CONFIG_HOME (below HOME, so the XDG
 // default global excludes file is HOME/.config/git/ignore), no system Git
